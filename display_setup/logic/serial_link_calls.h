@@ -1,0 +1,23 @@
+// The five library calls the program makes. VardlinkCalls() forwards to the
+// real library; tests give a recording fake.
+#pragma once
+
+#include <cstdint>
+
+namespace skarnel {
+
+class SerialLinkCalls {
+ public:
+  virtual ~SerialLinkCalls() = default;
+  virtual int32_t OpenCom232(int32_t port) = 0;
+  virtual int32_t SetupCom232(int32_t baud_rate, int32_t data_bits, int32_t stop_bits,
+                              int32_t parity, int32_t read_timeout_ms) = 0;
+  virtual void CloseCom232() = 0;
+  virtual bool SendByte(int32_t value) = 0;
+  virtual void SendString(const uint8_t* data, int32_t count) = 0;
+};
+
+// The library Vardlink itself (vardlink_calls.cpp).
+SerialLinkCalls& VardlinkCalls();
+
+}  // namespace skarnel

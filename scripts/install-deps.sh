@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that a build needs, when they are missing.
+# Usage: scripts/install-deps.sh GROUP...   (groups: build run test)
+# Safe to run again; uses sudo when not root.
+set -euo pipefail
+
+declare -A GROUP
+GROUP[build]="build-essential cmake pkg-config libgtest-dev libgmock-dev qt6-base-dev libgl-dev libzint-dev"
+GROUP[run]="fonts-wqy-microhei"
+GROUP[test]="xvfb xdotool x11-utils libzxing-dev libbenchmark-dev clang libclang-rt-14-dev g++-mingw-w64-x86-64 wine wine64"
+
+wanted=()
+for group in "$@"; do
+  [[ -n "${GROUP[$group]:-}" ]] || { echo "install-deps: unknown group '$group'" >&2; exit 2; }
+  for pkg in ${GROUP[$group]}; do
+    status=$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null || true)
+    [[ "$status" == "install ok installed" ]] || wanted+=("$pkg")
+  done
+done
+((${#wanted[@]})) || exit 0
+
+sudo=""
+if [[ $(id -u) -ne 0 ]]; then
+  command -v sudo >/dev/null || { echo "install-deps: need root or sudo to install: ${wanted[*]}" >&2; exit 1; }
+  sudo="sudo"
+fi
+echo "Installing: ${wanted[*]}"
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update -q
+$sudo apt-get install -y -q --no-install-recommends "${wanted[@]}"

@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test: the normal build, the sanitizer
+# build, the Windows library under Wine and the fuzz targets for a short time.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh build run test
+
+jobs=$(nproc)
+run_suite() {  # build dir, extra cmake args...
+  local dir=$1; shift
+  cmake -S . -B "$dir" -DSKARNEL_TESTS=ON "$@"
+  cmake --build "$dir" -j "$jobs"
+  QT_QPA_PLATFORM=offscreen ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 120
+}
+
+echo "== build and tests"
+run_suite build/release
+echo "== AddressSanitizer and UndefinedBehaviorSanitizer"
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_suite build/sanitize -DSKARNEL_SANITIZE=ON
+for step in scripts/test-*.sh; do
+  [[ -x "$step" ]] || continue
+  echo "== $step"
+  "$step"
+done
+echo "All tests passed."

@@ -1,0 +1,21 @@
+// The library's process-wide state, shared by the port core, the block
+// exchange, the journal fetch and the station call.
+#pragma once
+
+#include <cstdint>
+
+#include "platform.h"
+
+namespace vardlink {
+
+// Handle of the open port; kInvalidHandle when none is open.
+extern Handle ComHandle;
+// 1 when the last OpenCom232 asked for RS-485 mode.
+extern uint8_t RS485Mode;
+// Set while a cash register has acknowledged a journal request.
+extern bool JournalRequested;
+
+// Back to the values at load time, without touching the platform. For tests.
+void ResetStateForTesting();
+
+}  // namespace vardlink
