@@ -1,1 +1,83 @@
-// placeholder
+// Framed blocks: length byte, data, and a check byte that brings the 8-bit sum
+// of all of them to 0. Announced with SOH, acknowledged with ACK.
+#include "block_exchange.h"
+
+#include <cstring>
+
+#include "control_bytes.h"
+#include "port_state.h"
+#include "vardlink.h"
+
+namespace vardlink {
+namespace {
+
+// Sends SOH until the peer answers ACK; false after kAnnounceAttempts.
+bool Announce() {
+  for (int attempt = 0; attempt < kAnnounceAttempts; ++attempt) {
+    SendByte(ctl::kSoh);
+    if (AwaitReply(ctl::kAck, ctl::kNak) == ctl::kAck) return true;
+  }
+  return false;
+}
+
+// Reads `count` bytes into `buffer`, adding them to `sum`. On a missing byte
+// answers NAK and returns false.
+bool ReceiveBytes(uint8_t* buffer, int count, uint8_t& sum) {
+  for (int i = 0; i < count; ++i) {
+    const int16_t value = ReadByte();
+    if (value < 0) {
+      SendByte(ctl::kNak);
+      return false;
+    }
+    buffer[i] = static_cast<uint8_t>(value);
+    sum = static_cast<uint8_t>(sum + buffer[i]);
+  }
+  return true;
+}
+
+}  // namespace
+
+int16_t AwaitReply(uint8_t first, uint8_t second) {
+  int16_t value = -1;
+  for (int read = 0; read < kReplyReads; ++read) {
+    value = ReadByte();
+    if (value == first || value == second) break;
+  }
+  return value;
+}
+
+}  // namespace vardlink
+
+using namespace vardlink;
+
+extern "C" int32_t SendStream(const uint8_t* data, uint8_t length) {
+  if (length == 0 || length > kMaxSendLength) return 0;
+  if (!Announce()) return 0;
+  EmptyCom232();
+
+  uint8_t frame[256];
+  frame[0] = length;
+  std::memcpy(frame + 1, data, length);
+  uint8_t sum = length;
+  for (int i = 1; i <= length; ++i) sum = static_cast<uint8_t>(sum + frame[i]);
+  frame[length + 1] = static_cast<uint8_t>(-sum);
+  SendString(frame, length + 2);
+
+  return AwaitReply(ctl::kAck, ctl::kNak) == ctl::kAck ? ctl::kAck : 0;
+}
+
+extern "C" int32_t ReadStream(uint8_t* buffer) {
+  if (!JournalRequested) return 0;
+  if (AwaitReply(ctl::kSoh, ctl::kNak) != ctl::kSoh) return 0;
+  EmptyCom232();
+  SendByte(ctl::kAck);
+
+  const int16_t length = ReadByte();
+  if (length < 1 || length > kMaxReceiveLength) return 0;
+  uint8_t sum = static_cast<uint8_t>(length);
+  // The data bytes, then the check byte as received.
+  if (!ReceiveBytes(buffer, length + 1, sum)) return 0;
+  if (sum != 0) return 0;
+  SendByte(ctl::kAck);
+  return length;
+}

@@ -1,1 +1,22 @@
-// placeholder
+// CalcChecksum: XOR of a DLE-framed message's payload, then ETX.
+#include "control_bytes.h"
+#include "vardlink.h"
+
+namespace {
+// The opening pair (DLE STX) is never counted.
+constexpr int32_t kPayloadStart = 2;
+}  // namespace
+
+extern "C" uint8_t CalcChecksum(const uint8_t* frame, int32_t length) {
+  using namespace vardlink;
+  uint8_t check = 0;
+  for (int32_t pos = kPayloadStart; pos < length; ++pos) {
+    if (frame[pos] == ctl::kDle) {
+      // A DLE is never counted itself; the byte after it is data, unless it
+      // is ETX. A DLE with nothing after it inside the length ends the frame.
+      if (++pos >= length || frame[pos] == ctl::kEtx) break;
+    }
+    check ^= frame[pos];
+  }
+  return check ^ ctl::kEtx;
+}

@@ -1,1 +1,48 @@
-// placeholder
+#include "messages.h"
+
+#include "platform.h"
+#include "vardlink.h"
+
+namespace vardlink {
+
+namespace gb2312 {
+extern const char kPortOccupied[] = "\xb4\xae\xbf\xda\xb1\xbb\xd5\xbc\xd3\xc3!";
+extern const char kStopBitError[] = "\xcd\xa3\xd6\xb9\xce\xbb\xb4\xed!";
+extern const char kNotJournalRecord[] =
+    "\xb2\xbb\xca\xc7\xca\xd5\xbf\xee\xbb\xfa\xc1\xf7\xcb\xae\xbc\xc7\xc2\xbc";
+extern const char kRecordTypeError[] =
+    "\xc1\xf7\xcb\xae\xbc\xc7\xc2\xbc\xc0\xe0\xd0\xcd\xc2\xeb\xb4\xed\xa3\xa1";
+extern const char kRecordLengthError[] =
+    "\xc1\xf7\xcb\xae\xbc\xc7\xc2\xbc\xb3\xa4\xb6\xc8\xb8\xf1\xca\xbd\xb4\xed\xa3\xa1";
+}  // namespace gb2312
+
+namespace {
+
+constexpr char kTitle[] = "Error";
+VardlinkPresenter host_presenter = nullptr;
+
+}  // namespace
+
+void ShowError(const std::string& utf8_text) {
+  if (host_presenter) {
+    host_presenter(kTitle, utf8_text.c_str());
+  } else {
+    ActivePlatform().ShowMessage(kTitle, utf8_text);
+  }
+}
+
+void ShowFixedError(const char* gb2312_text) {
+  ShowError(ActivePlatform().FromGb2312(gb2312_text));
+}
+
+void ShowSystemError(uint32_t code) {
+  std::string text = ActivePlatform().ErrorText(code);
+  if (text.empty()) text = "Error " + std::to_string(code);
+  ShowError(text);
+}
+
+}  // namespace vardlink
+
+extern "C" void VardlinkSetMessagePresenter(VardlinkPresenter presenter) {
+  vardlink::host_presenter = presenter;
+}

@@ -77,6 +77,9 @@ class Platform {
   virtual void ShowMessage(const std::string& title, const std::string& text) = 0;
 };
 
+// The build's own backend; each backend file defines it.
+Platform& NativePlatform();
+
 // The backend in use: the build's native one unless a test replaced it.
 Platform& ActivePlatform();
 

@@ -1,1 +1,182 @@
-// placeholder
+// The eight port operations, over the platform layer.
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+#include "messages.h"
+#include "platform.h"
+#include "port_state.h"
+#include "vardlink.h"
+
+namespace vardlink {
+namespace {
+
+constexpr uint32_t kQueueSize = 1024;
+constexpr uint32_t kRs485PauseMs = 15;
+constexpr int32_t kPortIndexMask = 0x0F;
+constexpr int32_t kRs485Threshold = 16;
+
+struct ParityCode {
+  int32_t code;
+  Parity parity;
+};
+// Code 1 is even and 2 is odd; every other code is mark.
+constexpr ParityCode kParityCodes[] = {{0, Parity::kNone}, {1, Parity::kEven}, {2, Parity::kOdd}};
+constexpr Parity kOtherParity = Parity::kMark;
+
+struct StopBitCode {
+  int32_t code;
+  StopBits stop_bits;
+};
+constexpr StopBitCode kStopBitCodes[] = {{1, StopBits::kOne}, {2, StopBits::kTwo}};
+
+Parity ParityFor(int32_t code) {
+  for (const ParityCode& entry : kParityCodes) {
+    if (entry.code == code) return entry.parity;
+  }
+  return kOtherParity;
+}
+
+const StopBits* StopBitsFor(int32_t code) {
+  for (const StopBitCode& entry : kStopBitCodes) {
+    if (entry.code == code) return &entry.stop_bits;
+  }
+  return nullptr;
+}
+
+bool PortOpen() {
+  return ComHandle != kInvalidHandle;
+}
+
+void ClosePort() {
+  if (!PortOpen()) return;
+  ActivePlatform().Close(ComHandle);
+  ComHandle = kInvalidHandle;
+}
+
+void PauseBeforeWrite() {
+  if (RS485Mode) ActivePlatform().Sleep(kRs485PauseMs);
+}
+
+// The pause starts once the bytes have left the port.
+void PauseAfterWrite() {
+  if (!RS485Mode) return;
+  ActivePlatform().WaitSent(ComHandle);
+  ActivePlatform().Sleep(kRs485PauseMs);
+}
+
+// Negated last error, never positive.
+int32_t NegatedLastError() {
+  const uint32_t code = ActivePlatform().LastError();
+  return -static_cast<int32_t>(std::min<uint32_t>(code, INT32_MAX));
+}
+
+void ApplyReadTimeout(int32_t read_timeout_ms) {
+  Platform& platform = ActivePlatform();
+  Timeouts timeouts;
+  platform.GetTimeouts(ComHandle, timeouts);
+  timeouts.read_interval = kMaxDword;
+  timeouts.read_total_multiplier = kMaxDword;
+  timeouts.read_total_constant = static_cast<uint32_t>(read_timeout_ms);
+  platform.SetTimeouts(ComHandle, timeouts);
+}
+
+}  // namespace
+}  // namespace vardlink
+
+using namespace vardlink;
+
+extern "C" int32_t OpenCom232(int32_t port) {
+  ClosePort();
+  const int32_t index = port & kPortIndexMask;
+  RS485Mode = port >= kRs485Threshold ? 1 : 0;
+
+  Platform& platform = ActivePlatform();
+  ComHandle = platform.Open(index + 1);
+  if (!PortOpen()) {
+    ShowSystemError(platform.LastError());
+    return kInvalidHandle;
+  }
+  platform.SetQueueSizes(ComHandle, kQueueSize, kQueueSize);
+  return ComHandle;
+}
+
+extern "C" int32_t SetupCom232(int32_t baud_rate, int32_t data_bits, int32_t stop_bits,
+                               int32_t parity, int32_t read_timeout_ms) {
+  if (!PortOpen()) return NegatedLastError();
+  ApplyReadTimeout(read_timeout_ms);
+
+  Platform& platform = ActivePlatform();
+  LineSettings settings;
+  if (!platform.GetLineSettings(ComHandle, settings)) {
+    ShowFixedError(gb2312::kPortOccupied);
+    return 0;
+  }
+  settings.baud_rate = static_cast<uint32_t>(baud_rate);
+  settings.byte_size = static_cast<uint8_t>(data_bits);
+  settings.parity = ParityFor(parity);
+
+  const StopBits* stop = StopBitsFor(stop_bits);
+  if (!stop) {
+    ShowFixedError(gb2312::kStopBitError);
+    ClosePort();
+    return 0;
+  }
+  settings.stop_bits = *stop;
+  if (RS485Mode) settings.rts_enable = true;
+
+  if (!platform.SetLineSettings(ComHandle, settings)) {
+    ClosePort();
+    return 0;
+  }
+  return 1;
+}
+
+extern "C" void CloseCom232(void) {
+  ClosePort();
+}
+
+extern "C" int32_t EmptyCom232(void) {
+  return ActivePlatform().PurgeReceive(ComHandle) ? 1 : 0;
+}
+
+extern "C" bool RS485(void) {
+  return RS485Mode != 0;
+}
+
+extern "C" bool SendByte(int32_t value) {
+  if (!PortOpen()) return false;
+  PauseBeforeWrite();
+  const uint8_t byte = static_cast<uint8_t>(value & 0xFF);
+  uint32_t written = 0;
+  bool ok = true;
+  while (ok && written == 0) ok = ActivePlatform().Write(ComHandle, &byte, 1, written);
+  PauseAfterWrite();
+  return ok;
+}
+
+extern "C" void SendString(const uint8_t* data, int32_t count) {
+  if (!PortOpen()) return;
+  PauseBeforeWrite();
+  uint32_t total = 0;
+  if (data)
+    total = count < 0 ? static_cast<uint32_t>(std::strlen(reinterpret_cast<const char*>(data)))
+                      : static_cast<uint32_t>(count);
+  uint32_t offset = 0;
+  do {
+    uint32_t written = 0;
+    if (!ActivePlatform().Write(ComHandle, data + offset, total - offset, written)) break;
+    offset += std::min(written, total - offset);
+  } while (offset < total);
+  PauseAfterWrite();
+}
+
+extern "C" int16_t ReadByte(void) {
+  if (!PortOpen()) return -1;
+  Platform& platform = ActivePlatform();
+  platform.ClearErrors(ComHandle);
+  uint8_t byte = 0;
+  uint32_t got = 0;
+  if (!platform.ReadOne(ComHandle, byte, got) || got == 0) return -1;
+  return byte;
+}

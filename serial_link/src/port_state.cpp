@@ -1,1 +1,15 @@
-// placeholder
+#include "port_state.h"
+
+namespace vardlink {
+
+Handle ComHandle = kInvalidHandle;
+uint8_t RS485Mode = 0;
+bool JournalRequested = false;
+
+void ResetStateForTesting() {
+  ComHandle = kInvalidHandle;
+  RS485Mode = 0;
+  JournalRequested = false;
+}
+
+}  // namespace vardlink

@@ -1,1 +1,43 @@
-// placeholder
+// RS485_CallECR and RS485_CloseECR: purge, send, then exactly one read for
+// the station's answer.
+#include "station_call.h"
+
+#include "control_bytes.h"
+#include "platform.h"
+#include "port_state.h"
+#include "vardlink.h"
+
+namespace vardlink {
+
+uint8_t CallEcrFrame[kCallFrameSize] = {ctl::kStx, 'C', 'a', 'L', 'l', 'E', 'c', 'R', 0x00};
+
+namespace {
+
+constexpr int kAddressOffset = 8;
+
+// Drops anything received earlier so that it is not taken for the answer.
+void DropEarlierBytes() {
+  ActivePlatform().PurgeReceive(ComHandle);
+}
+
+int32_t AnswerIs(uint8_t expected) {
+  return ReadByte() == expected ? 1 : 0;
+}
+
+}  // namespace
+}  // namespace vardlink
+
+using namespace vardlink;
+
+extern "C" int32_t RS485_CallECR(int32_t address) {
+  DropEarlierBytes();
+  CallEcrFrame[kAddressOffset] = static_cast<uint8_t>(address);
+  SendString(CallEcrFrame, kCallFrameSize);
+  return AnswerIs(ctl::kAck);
+}
+
+extern "C" int32_t RS485_CloseECR() {
+  DropEarlierBytes();
+  SendByte(ctl::kEot);
+  return AnswerIs(ctl::kEot);
+}

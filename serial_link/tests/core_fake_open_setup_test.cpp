@@ -1,0 +1,178 @@
+// Opening and setting up the port, against a recording fake of the platform.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "fake_platform.h"
+#include "port_state.h"
+#include "vardlink.h"
+
+namespace vardlink::test {
+namespace {
+
+using Names = std::vector<std::string>;
+const std::string kOccupied = "串口被占用!";
+const std::string kStopBitError = "停止位错!";
+
+class FakeOpenSetup : public ::testing::Test {
+ protected:
+  RecordingPlatform fake;
+  ScopedPlatform guard{fake};
+
+  void Open() {
+    ASSERT_EQ(OpenCom232(0), fake.open_handle);
+    fake.calls.clear();
+  }
+  std::vector<Call> Messages() const { return fake.CallsNamed("ShowMessage"); }
+};
+
+TEST_F(FakeOpenSetup, OpenAsksForTheIndexedPortAndRecommendsQueues) {
+  EXPECT_EQ(OpenCom232(3), 7);
+  EXPECT_EQ(fake.Names(), (Names{"Open", "SetQueueSizes"}));
+  EXPECT_EQ(fake.calls[0].args, (std::vector<int64_t>{4}));
+  EXPECT_EQ(fake.calls[1].args, (std::vector<int64_t>{7, 1024, 1024}));
+  EXPECT_EQ(ComHandle, 7);
+}
+
+TEST_F(FakeOpenSetup, SecondOpenClosesTheFirstBeforeTrying) {
+  Open();
+  fake.open_handle = 9;
+  fake.open_error = 2;
+  EXPECT_EQ(OpenCom232(1), -1);
+  EXPECT_EQ(fake.Names(), (Names{"Close", "Open", "ErrorText", "ShowMessage"}));
+  EXPECT_EQ(fake.calls[0].args[0], 7);
+  EXPECT_EQ(ComHandle, kInvalidHandle);
+  EXPECT_FALSE(SendByte(1));
+}
+
+TEST_F(FakeOpenSetup, FailedOpenShowsTheSystemTextOrTheCode) {
+  struct Case {
+    uint32_t error;
+    std::string text, shown;
+  };
+  for (const Case& c : {Case{2, "No such file or directory", "No such file or directory"},
+                        Case{1234, "", "Error 1234"}}) {
+    fake.calls.clear();
+    fake.open_error = c.error;
+    if (!c.text.empty()) fake.error_texts[c.error] = c.text;
+    EXPECT_EQ(OpenCom232(0), -1);
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_EQ(Messages()[0].title, "Error");
+    EXPECT_EQ(Messages()[0].text, c.shown);
+    EXPECT_EQ(fake.CallsNamed("ErrorText")[0].args[0], c.error);
+    EXPECT_TRUE(fake.CallsNamed("SetQueueSizes").empty());
+  }
+}
+
+TEST_F(FakeOpenSetup, FailedOpenStillSetsTheMode) {
+  fake.open_error = 2;
+  OpenCom232(20);
+  EXPECT_TRUE(RS485());
+  OpenCom232(4);
+  EXPECT_FALSE(RS485());
+}
+
+TEST_F(FakeOpenSetup, CloseKeepsTheModeAndASecondCloseDoesNothing) {
+  ASSERT_EQ(OpenCom232(16), 7);
+  CloseCom232();
+  CloseCom232();
+  EXPECT_EQ(fake.CallsNamed("Close").size(), 1u);
+  EXPECT_TRUE(RS485());
+  EXPECT_EQ(ComHandle, kInvalidHandle);
+}
+
+TEST_F(FakeOpenSetup, SetupWithNoPortReturnsTheNegatedLastErrorAndShowsNothing) {
+  for (const auto& [error, expected] : std::vector<std::pair<uint32_t, int32_t>>{
+           {0, 0}, {6, -6}, {0x7FFFFFFF, -0x7FFFFFFF}, {0xFFFFFFFF, -0x7FFFFFFF}}) {
+    fake.last_error = error;
+    EXPECT_EQ(SetupCom232(9600, 8, 1, 0, 1000), expected) << error;
+  }
+  EXPECT_TRUE(fake.calls.empty());
+}
+
+TEST_F(FakeOpenSetup, WritesParityAndDataBitsFromTheCodeTables) {
+  struct Case {
+    int32_t parity_code;
+    Parity parity;
+    int32_t data_bits;
+    uint8_t byte_size;
+  };
+  const Case cases[] = {{0, Parity::kNone, 8, 8}, {1, Parity::kEven, 7, 7},
+                        {2, Parity::kOdd, 5, 5},  {3, Parity::kMark, 6, 6},
+                        {7, Parity::kMark, 8, 8}, {-1, Parity::kMark, 0x107, 7}};
+  Open();
+  for (const Case& c : cases) {
+    fake.calls.clear();
+    ASSERT_EQ(SetupCom232(19200, c.data_bits, 2, c.parity_code, 500), 1);
+    const auto set = fake.CallsNamed("SetLineSettings");
+    ASSERT_EQ(set.size(), 1u);
+    EXPECT_EQ(set[0].settings.parity, c.parity) << c.parity_code;
+    EXPECT_EQ(set[0].settings.byte_size, c.byte_size) << c.data_bits;
+    EXPECT_EQ(set[0].settings.baud_rate, 19200u);
+    EXPECT_EQ(set[0].settings.stop_bits, StopBits::kTwo);
+    EXPECT_FALSE(set[0].settings.rts_enable);
+  }
+}
+
+TEST_F(FakeOpenSetup, SetupKeepsTheFieldsItDoesNotSetAndRaisesRtsInRs485Mode) {
+  for (int i = 0; i < 16; ++i) fake.current_settings.native[i] = static_cast<unsigned char>(i + 1);
+  ASSERT_EQ(OpenCom232(16), 7);
+  ASSERT_EQ(SetupCom232(9600, 8, 1, 0, 100), 1);
+  const auto set = fake.CallsNamed("SetLineSettings");
+  ASSERT_EQ(set.size(), 1u);
+  EXPECT_TRUE(set[0].settings.rts_enable);
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(set[0].settings.native[i], i + 1);
+}
+
+TEST_F(FakeOpenSetup, SetupSetsTheReadTimeoutAndKeepsTheWriteTimeouts) {
+  fake.current_timeouts = {1, 2, 3, 44, 55};
+  Open();
+  ASSERT_EQ(SetupCom232(9600, 8, 1, 0, 1000), 1);
+  EXPECT_EQ(fake.Names(),
+            (Names{"GetTimeouts", "SetTimeouts", "GetLineSettings", "SetLineSettings"}));
+  const Timeouts t = fake.CallsNamed("SetTimeouts")[0].timeouts;
+  EXPECT_EQ(t.read_interval, kMaxDword);
+  EXPECT_EQ(t.read_total_multiplier, kMaxDword);
+  EXPECT_EQ(t.read_total_constant, 1000u);
+  EXPECT_EQ(t.write_total_multiplier, 44u);
+  EXPECT_EQ(t.write_total_constant, 55u);
+}
+
+TEST_F(FakeOpenSetup, UnreadableSettingsKeepThePortOpenWithTheNewTimeouts) {
+  Open();
+  fake.get_settings_ok = false;
+  EXPECT_EQ(SetupCom232(9600, 8, 1, 0, 250), 0);
+  ASSERT_EQ(Messages().size(), 1u);
+  EXPECT_EQ(Messages()[0].title, "Error");
+  EXPECT_EQ(Messages()[0].text, kOccupied);
+  EXPECT_TRUE(fake.CallsNamed("Close").empty());
+  EXPECT_TRUE(fake.CallsNamed("SetLineSettings").empty());
+  EXPECT_EQ(fake.current_timeouts.read_total_constant, 250u);
+  EXPECT_TRUE(SendByte(0x55));
+}
+
+TEST_F(FakeOpenSetup, BadStopBitCodesShowTheMessageAndClose) {
+  for (int32_t code : {0, 3, -1}) {
+    Open();
+    EXPECT_EQ(SetupCom232(9600, 8, code, 0, 100), 0) << code;
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_EQ(Messages()[0].text, kStopBitError);
+    EXPECT_EQ(fake.CallsNamed("Close").size(), 1u);
+    EXPECT_TRUE(fake.CallsNamed("SetLineSettings").empty());
+    EXPECT_FALSE(SendByte(0x41));
+  }
+}
+
+TEST_F(FakeOpenSetup, RejectedSettingsCloseThePortWithoutAMessage) {
+  Open();
+  fake.set_settings_ok = false;
+  EXPECT_EQ(SetupCom232(12345, 9, 1, 0, 100), 0);
+  EXPECT_TRUE(Messages().empty());
+  EXPECT_EQ(fake.CallsNamed("Close").size(), 1u);
+  EXPECT_EQ(ComHandle, kInvalidHandle);
+  EXPECT_FALSE(SendByte(0x41));
+}
+
+}  // namespace
+}  // namespace vardlink::test

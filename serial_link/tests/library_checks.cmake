@@ -1,0 +1,9 @@
+# Checks on the built shared library itself.
+find_program(VARDLINK_NM nm)
+if(VARDLINK_NM AND NOT WIN32)
+  add_test(NAME vardlink_exports
+    COMMAND ${CMAKE_COMMAND} -DLIBRARY=$<TARGET_FILE:vardlink>
+            -DEXPECTED=${CMAKE_CURRENT_LIST_DIR}/exports.txt
+            -P ${CMAKE_CURRENT_LIST_DIR}/check_exports.cmake)
+  set_tests_properties(vardlink_exports PROPERTIES LABELS vardlink TIMEOUT 30)
+endif()

@@ -1,0 +1,119 @@
+#include "pty_peer.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+
+#include <gtest/gtest.h>
+
+#include "posix_speed.h"
+
+namespace vardlink::test {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+[[noreturn]] void Fail(const std::string& what) {
+  throw std::runtime_error(what + ": " + std::strerror(errno));
+}
+
+int MillisecondsLeft(Clock::time_point deadline) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+  return left.count() > 0 ? static_cast<int>(left.count()) : 0;
+}
+
+}  // namespace
+
+PtyPeer::PtyPeer(int com_number)
+    : com_number_(com_number), variable_("VARDLINK_COM" + std::to_string(com_number)) {
+  master_fd_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (master_fd_ < 0) Fail("posix_openpt");
+  if (grantpt(master_fd_) != 0 || unlockpt(master_fd_) != 0) Fail("grantpt/unlockpt");
+  char name[128];
+  if (ptsname_r(master_fd_, name, sizeof name) != 0) Fail("ptsname_r");
+  terminal_path_ = name;
+  // The master end is raw by the kernel's default. Its termios calls would act
+  // on the terminal end, whose settings belong to the library under test.
+  terminal_fd_ = open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (terminal_fd_ < 0) Fail("open terminal end");
+  fcntl(master_fd_, F_SETFL, fcntl(master_fd_, F_GETFL) | O_NONBLOCK);
+  setenv(variable_.c_str(), terminal_path_.c_str(), 1);
+}
+
+PtyPeer::~PtyPeer() {
+  unsetenv(variable_.c_str());
+  if (terminal_fd_ >= 0) close(terminal_fd_);
+  Hangup();
+}
+
+void PtyPeer::Hangup() {
+  if (master_fd_ >= 0) close(master_fd_);
+  master_fd_ = -1;
+}
+
+void PtyPeer::Write(const std::vector<uint8_t>& bytes) {
+  const auto deadline = Clock::now() + std::chrono::seconds(1);
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = write(master_fd_, bytes.data() + done, bytes.size() - done);
+    if (n > 0) {
+      done += static_cast<size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno != EAGAIN && errno != EINTR) Fail("write to master");
+    pollfd p{master_fd_, POLLOUT, 0};
+    const int left = MillisecondsLeft(deadline);
+    if (left == 0) {
+      ADD_FAILURE() << "peer could not send " << bytes.size() - done << " bytes";
+      return;
+    }
+    poll(&p, 1, left);
+  }
+}
+
+std::vector<uint8_t> PtyPeer::ReadUntil(size_t max, std::chrono::milliseconds wait) {
+  std::vector<uint8_t> got;
+  const auto deadline = Clock::now() + wait;
+  while (got.size() < max) {
+    uint8_t buffer[4096];
+    const size_t want = std::min(sizeof buffer, max - got.size());
+    const ssize_t n = read(master_fd_, buffer, want);
+    if (n > 0) {
+      got.insert(got.end(), buffer, buffer + n);
+      continue;
+    }
+    if (n < 0 && errno != EAGAIN && errno != EINTR) break;  // EIO: terminal end gone
+    const int left = MillisecondsLeft(deadline);
+    if (left == 0) break;
+    pollfd p{master_fd_, POLLIN, 0};
+    poll(&p, 1, left);
+  }
+  return got;
+}
+
+std::vector<uint8_t> PtyPeer::Read(size_t max, std::chrono::milliseconds wait) {
+  return ReadUntil(max, wait);
+}
+
+std::vector<uint8_t> PtyPeer::ReadExactly(size_t n, std::chrono::milliseconds limit) {
+  return ReadUntil(n, limit);
+}
+
+termios PtyPeer::TerminalSettings() const {
+  termios t{};
+  if (tcgetattr(terminal_fd_, &t) != 0) ADD_FAILURE() << "tcgetattr: " << std::strerror(errno);
+  return t;
+}
+
+uint32_t PtyPeer::TerminalSpeed() const {
+  uint32_t baud = 0;
+  if (!posix::ReadSpeed(terminal_fd_, baud)) ADD_FAILURE() << "TCGETS2: " << std::strerror(errno);
+  return baud;
+}
+
+}  // namespace vardlink::test

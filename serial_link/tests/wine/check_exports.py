@@ -1,0 +1,51 @@
+#!/usr/bin/env python3
+"""Checks vardlink.dll with objdump -p: it exports exactly the functions that
+vardlink.h declares, under their plain names, and imports only system DLLs
+(the C++ runtime is linked in).
+
+  check_exports.py OBJDUMP DLL HEADER
+"""
+
+import re
+import subprocess
+import sys
+
+SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "msvcrt.dll"}
+
+
+def declared(header):
+    with open(header, encoding="utf-8") as f:
+        return set(re.findall(r"VARDLINK_API\s+[\w\s\*]*?\b(\w+)\s*\(", f.read()))
+
+
+def exported_and_imported(objdump, dll):
+    dump = subprocess.run([objdump, "-p", dll], capture_output=True, text=True,
+                          check=True).stdout
+    table = dump.split("[Ordinal/Name Pointer] Table", 1)
+    exports = set(re.findall(r"^\s*\[\s*\d+\]\s+(\S+)\s*$", table[1].split("\n\n", 1)[0],
+                             re.M)) if len(table) == 2 else set()
+    imports = set(name.lower() for name in re.findall(r"DLL Name:\s*(\S+)", dump))
+    return exports, imports
+
+
+def main():
+    objdump, dll, header = sys.argv[1:4]
+    names = declared(header)
+    exports, imports = exported_and_imported(objdump, dll)
+    problems = []
+    if not names:
+        problems.append("no VARDLINK_API declarations found in " + header)
+    if exports != names:
+        problems.append("missing exports: %s" % sorted(names - exports))
+        problems.append("unexpected exports: %s" % sorted(exports - names))
+    if not imports <= SYSTEM_DLLS:
+        problems.append("imports beyond the system DLLs: %s" % sorted(imports - SYSTEM_DLLS))
+    for problem in problems:
+        print("check_exports: " + problem, file=sys.stderr)
+    if not problems:
+        print("%d exports, imports %s" % (len(exports), ", ".join(sorted(imports))))
+    return 1 if problems else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
