@@ -23,8 +23,12 @@ constexpr UINT kGb2312CodePage = 936;
 
 // Kernel handles are 32-bit values, also in 64-bit processes, and are
 // sign-extended when widened: INVALID_HANDLE_VALUE is -1 either way.
-HANDLE ToNative(Handle h) { return reinterpret_cast<HANDLE>(static_cast<intptr_t>(h)); }
-Handle FromNative(HANDLE h) { return static_cast<Handle>(reinterpret_cast<intptr_t>(h)); }
+HANDLE ToNative(Handle h) {
+  return reinterpret_cast<HANDLE>(static_cast<intptr_t>(h));
+}
+Handle FromNative(HANDLE h) {
+  return static_cast<Handle>(reinterpret_cast<intptr_t>(h));
+}
 
 std::wstring Widen(UINT code_page, const std::string& text) {
   if (text.empty()) return {};

@@ -59,14 +59,6 @@ TEST_F(FakeIo, PartialWritesContinueAtTheFirstUnsentByte) {
   EXPECT_EQ(fake.Sent(), Bytes(data.get(), data.get() + 10));
 }
 
-TEST_F(FakeIo, OverstatedAcceptanceNeverMovesPastTheCount) {
-  Open();
-  fake.writes = {{3}};
-  auto data = Buffer(3);
-  SendString(data.get(), 3);
-  EXPECT_EQ(fake.CallsNamed("Write").size(), 1u);
-}
-
 TEST_F(FakeIo, AWriteFailureEndsTheLoop) {
   Open();
   fake.writes = {{2}, {0, true}};

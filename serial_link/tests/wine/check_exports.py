@@ -15,7 +15,7 @@ SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "msvcrt.dll"}
 
 def declared(header):
     with open(header, encoding="utf-8") as f:
-        return set(re.findall(r"VARDLINK_API\s+[\w\s\*]*?\b(\w+)\s*\(", f.read()))
+        return set(re.findall(r"^VARDLINK_API\s+[\w\s*]*?\b(\w+)\s*\(", f.read(), re.M))
 
 
 def exported_and_imported(objdump, dll):
@@ -35,8 +35,9 @@ def main():
     problems = []
     if not names:
         problems.append("no VARDLINK_API declarations found in " + header)
-    if exports != names:
+    if names - exports:
         problems.append("missing exports: %s" % sorted(names - exports))
+    if exports - names:
         problems.append("unexpected exports: %s" % sorted(exports - names))
     if not imports <= SYSTEM_DLLS:
         problems.append("imports beyond the system DLLs: %s" % sorted(imports - SYSTEM_DLLS))

@@ -43,8 +43,8 @@ int Exchange(HMODULE dll) {
   for (int expected = 255; expected >= 0 && failures < 10; --expected) {
     const int16_t got = read_byte();
     if (got != expected) {
-      std::fprintf(stderr, "byte %d from the peer: expected %d, got %d\n", 255 - expected,
-                   expected, got);
+      std::fprintf(stderr, "byte %d from the peer: expected %d, got %d\n", 255 - expected, expected,
+                   got);
       failures++;
     }
   }

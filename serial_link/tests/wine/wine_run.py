@@ -20,6 +20,7 @@ Exit status: the program's, or 1 when the peer saw something wrong.
 
 import argparse
 import os
+import re
 import select
 import shutil
 import subprocess
@@ -77,6 +78,19 @@ def end_server(prefix):
                    stderr=subprocess.DEVNULL, timeout=30, check=False)
 
 
+def remove_prefix(prefix):
+    """Removes the prefix and the server folder that Wine made for it in /tmp."""
+    try:
+        with open(os.path.join(prefix, "wineserver"), encoding="ascii") as f:
+            server_dir = f.read().strip()
+    except OSError:
+        server_dir = ""
+    if re.fullmatch(r"wine-\w+", server_dir):
+        for base in {tempfile.gettempdir(), "/tmp"}:
+            shutil.rmtree(os.path.join(base, server_dir), ignore_errors=True)
+    shutil.rmtree(prefix, ignore_errors=True)
+
+
 def boot_prefix():
     prefix = tempfile.mkdtemp(prefix="vardlink-wine-")
     try:
@@ -87,7 +101,7 @@ def boot_prefix():
                        check=False)
     except BaseException:
         end_server(prefix)
-        shutil.rmtree(prefix, ignore_errors=True)
+        remove_prefix(prefix)
         raise
     return prefix
 
@@ -320,14 +334,14 @@ def main():
     if args.make_template:
         old = read_template(args.make_template)
         if old:
-            shutil.rmtree(old, ignore_errors=True)
+            remove_prefix(old)
         with open(args.make_template, "w", encoding="utf-8") as f:
             f.write(boot_prefix() + "\n")
         return 0
     if args.remove_template:
         old = read_template(args.remove_template)
         if old:
-            shutil.rmtree(old, ignore_errors=True)
+            remove_prefix(old)
         if os.path.exists(args.remove_template):
             os.remove(args.remove_template)
         return 0
@@ -341,7 +355,7 @@ def main():
         return run_program(prefix, PEERS[args.peer](), args.program, display)
     finally:
         end_server(prefix)
-        shutil.rmtree(prefix, ignore_errors=True)
+        remove_prefix(prefix)
         if server:
             server.kill()
             server.wait()

@@ -5,7 +5,9 @@ namespace {
 
 std::vector<Message> recorded;
 
-void Record(const char* title, const char* text) { recorded.push_back({title, text}); }
+void Record(const char* title, const char* text) {
+  recorded.push_back({title, text});
+}
 
 std::string ToUtf8(const wchar_t* wide, int length) {
   const int size = WideCharToMultiByte(CP_UTF8, 0, wide, length, nullptr, 0, nullptr, nullptr);
@@ -26,7 +28,9 @@ void PortTest::TearDown() {
   VardlinkSetMessagePresenter(nullptr);
 }
 
-const std::vector<Message>& PortTest::Messages() { return recorded; }
+const std::vector<Message>& PortTest::Messages() {
+  return recorded;
+}
 
 std::string PortTest::OnlyMessage() {
   if (recorded.size() != 1) return "<" + std::to_string(recorded.size()) + " messages>";
