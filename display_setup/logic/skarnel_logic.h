@@ -5,8 +5,11 @@
 #include <cstdint>
 #include <optional>
 
+#include "command_sending.h"
 #include "display_buttons.h"
+#include "port_connection.h"
 #include "serial_link_calls.h"
+#include "text_sending.h"
 #include "window_view.h"
 
 namespace skarnel {
@@ -25,19 +28,25 @@ class SkarnelLogic {
   void UART_portChange();
   void MainWinClose();
   int32_t PortHandle() const;
+  const LinkSettings& Settings() const { return connection_.Settings(); }
 
   // A display command handler, given the clicked control (nullopt when it is
   // none of the display buttons) and whether "FT" is selected.
   void RunCommand(CommandHandler handler, std::optional<DisplayButton> sender, bool ft_selected);
   bool CursorOnOff() const;
 
-  // Text sending. line_button: 0..3 for "1".."4", nullopt for another sender.
+  // Text sending. line_button: 0..3 for "1".."4", nullopt for another sender
+  // (which sends line 3, as "4" does).
   void UART_sendClick();
   void Button_sendLine1Click(std::optional<int> line_button);
   void CheckBox_StopEnterClick();
+  // The memo line last encoded for sending.
+  const MemoEncoder& Encoder() const { return text_.Encoder(); }
 
  private:
-  // Filled in by the implementation.
+  PortConnection connection_;
+  CommandSending commands_;
+  TextSending text_;
 };
 
 }  // namespace skarnel

@@ -1,0 +1,14 @@
+#include "command_sending.h"
+
+namespace skarnel {
+
+void CommandSending::RunCommand(CommandHandler handler, std::optional<DisplayButton> sender,
+                                bool ft_selected) {
+  connection_.ConnectIfNoPortHeld();
+  const DisplayButton button = ChooseCommand(handler, sender);
+  const std::vector<uint8_t> bytes = CommandBytes(button, ft_selected, cursor_on_off_);
+  if (button == DisplayButton::Cursor_onoff1) cursor_on_off_ = !cursor_on_off_;
+  for (const uint8_t byte : bytes) link_.SendByte(byte);
+}
+
+}  // namespace skarnel
