@@ -51,6 +51,18 @@ std::string ToUtf8(const std::wstring& wide) {
   return utf8;
 }
 
+// The system's text for `code` in the ANSI code page, or "" when it has none.
+std::string SystemText(DWORD code, DWORD language) {
+  char* text = nullptr;
+  const DWORD flags =
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS;
+  const DWORD length =
+      FormatMessageA(flags, nullptr, code, language, reinterpret_cast<char*>(&text), 0, nullptr);
+  std::string result = length > 0 && text ? std::string(text, length) : std::string();
+  if (text) LocalFree(text);
+  return result;
+}
+
 void TrimLineEnd(std::string& text) {
   while (!text.empty() && (text.back() == '\r' || text.back() == '\n' || text.back() == ' ')) {
     text.pop_back();
@@ -158,13 +170,10 @@ class Win32Platform final : public Platform {
 
   uint32_t LastError() override { return GetLastError(); }
 
+  // The user's language first, then whatever language the system has a text in.
   std::string ErrorText(uint32_t code) override {
-    char* text = nullptr;
-    const DWORD length = FormatMessageA(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, code, LANG_USER_DEFAULT, reinterpret_cast<char*>(&text), 0, nullptr);
-    std::string ansi = length > 0 && text ? std::string(text, length) : std::string();
-    if (text) LocalFree(text);
+    std::string ansi = SystemText(code, LANG_USER_DEFAULT);
+    if (ansi.empty()) ansi = SystemText(code, 0);
     std::string utf8 = ToUtf8(Widen(CP_ACP, ansi));
     TrimLineEnd(utf8);
     return utf8;

@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
-"""Checks vardlink.dll with objdump -p: it exports exactly the functions that
-vardlink.h declares, under their plain names, and imports only system DLLs
-(the C++ runtime is linked in).
+"""Checks vardlink.dll with objdump -p: it exports exactly the names listed in
+EXPECTED (one a line, the list the Linux build checks too), undecorated, and
+imports only system DLLs (the C++ runtime is linked in).
 
-  check_exports.py OBJDUMP DLL HEADER
+  check_exports.py OBJDUMP DLL EXPECTED
 """
 
 import re
@@ -13,9 +13,9 @@ import sys
 SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "msvcrt.dll"}
 
 
-def declared(header):
-    with open(header, encoding="utf-8") as f:
-        return set(re.findall(r"^VARDLINK_API\s+[\w\s*]*?\b(\w+)\s*\(", f.read(), re.M))
+def expected_names(path):
+    with open(path, encoding="utf-8") as f:
+        return set(line.strip() for line in f if line.strip())
 
 
 def exported_and_imported(objdump, dll):
@@ -29,12 +29,12 @@ def exported_and_imported(objdump, dll):
 
 
 def main():
-    objdump, dll, header = sys.argv[1:4]
-    names = declared(header)
+    objdump, dll, expected = sys.argv[1:4]
+    names = expected_names(expected)
     exports, imports = exported_and_imported(objdump, dll)
     problems = []
     if not names:
-        problems.append("no VARDLINK_API declarations found in " + header)
+        problems.append("no names in " + expected)
     if names - exports:
         problems.append("missing exports: %s" % sorted(names - exports))
     if exports - names:

@@ -8,8 +8,8 @@ to a path that does not exist (Wine then opens a device without serial
 functions) and every other port up to COM16 to a directory, which cannot be
 opened as a device. No test can reach a real serial device: Wine gives the
 ones it finds itself the numbers from COM17 on. The peer selected with --peer
-drives the other end while the program runs. The prefix lives in a temporary folder, and the
-Wine server is ended (wineserver -k) before the folder is removed.
+drives the other end while the program runs. The prefix lives in a temporary
+folder, and the Wine server is ended (wineserver -k) before it is removed.
 
   wine_run.py --make-template FILE     create a booted prefix, write its path to FILE
   wine_run.py --remove-template FILE   remove it again
@@ -245,8 +245,10 @@ class RegisterPeer:
             first = line.read(1, 0.05)
             if first == bytes([SOH]):
                 block = self.take_block(line)
-                if block == b"F\x00\x00":
-                    all(self.offer(line, record) for record in self.JOURNAL)
+                if block == b"F\x00\x00":  # the journal request
+                    for record in self.JOURNAL:
+                        if not self.offer(line, record):
+                            break
             elif first == bytes([STX]):
                 call = line.read(8, 2)
                 if call[:7] == b"CaLlEcR" and len(call) == 8:
