@@ -1,0 +1,235 @@
+#include "form_builder.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFontDatabase>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPalette>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTextDocument>
+
+#include "radio_group.h"
+#include "status_panels.h"
+
+namespace skarnel::form {
+namespace {
+
+// Faces tried in turn for a named face that may be missing. The narrow sans
+// keeps the captions inside their fixed button sizes at 13 px.
+QStringList NearestFaces(const QString& face) {
+  if (face == QLatin1String("MS Sans Serif")) {
+    return {face, "Microsoft Sans Serif", "Liberation Sans Narrow", "Arial"};
+  }
+  if (face == QLatin1String("Courier New")) return {face, "Liberation Mono"};
+  if (face == QString::fromUtf8("宋体")) return {face, "SimSun", "WenQuanYi Micro Hei"};
+  return {face};
+}
+
+// Only installed faces are named: a missing one would make the font matcher
+// search substitutes for every script.
+QStringList InstalledFaces(const QString& face) {
+  static const QStringList families = QFontDatabase::families();
+  QStringList installed;
+  for (const QString& each : NearestFaces(face)) {
+    if (families.contains(each, Qt::CaseInsensitive)) installed.append(each);
+  }
+  return installed.isEmpty() ? QStringList{face} : installed;
+}
+
+QFont NamedFont(const QString& face, int pixel_size) {
+  QFont font;
+  font.setFamilies(InstalledFaces(face));
+  font.setPixelSize(pixel_size);
+  return font;
+}
+
+QColor ColourValue(Colour colour) {
+  const QPalette system = QApplication::palette();
+  switch (colour) {
+    case Colour::ButtonFace:
+      return system.color(QPalette::Button);
+    case Colour::SkyBlue:
+      return {166, 202, 240};
+    case Colour::InactiveCaptionGradient:
+      return {215, 228, 242};  // the usual system value
+    case Colour::Grey:
+      return {128, 128, 128};
+    case Colour::WindowText:
+      return system.color(QPalette::WindowText);
+    case Colour::Black:
+      return {0, 0, 0};
+    case Colour::Blue:
+      return {0, 0, 255};
+    case Colour::Parent:
+      break;
+  }
+  return {};
+}
+
+QWidget* CreateWidget(const Control& row, QWidget* parent) {
+  const QString caption = QString::fromUtf8(row.caption);
+  const QStringList items = SplitItems(row.start.items);
+  const bool checked = row.start.flags & kChecked;
+  switch (row.kind) {
+    case Kind::Panel: {
+      auto* panel = new QFrame(parent);
+      panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
+      return panel;
+    }
+    case Kind::GroupBox:
+      return new QGroupBox(caption, parent);
+    case Kind::Button: {
+      auto* button = new QPushButton(caption, parent);
+      button->setAutoDefault(false);
+      return button;
+    }
+    case Kind::Label: {
+      auto* label = new QLabel(caption, parent);
+      label->setTextFormat(Qt::PlainText);
+      return label;
+    }
+    case Kind::ComboBox: {
+      auto* list = new QComboBox(parent);
+      list->addItems(items);
+      list->setCurrentIndex(row.start.selected);
+      return list;
+    }
+    case Kind::Memo: {
+      auto* memo = new QPlainTextEdit(items.join('\n'), parent);
+      memo->setLineWrapMode(QPlainTextEdit::NoWrap);
+      memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+      memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+      return memo;
+    }
+    case Kind::CheckBox: {
+      auto* box = new QCheckBox(caption, parent);
+      box->setChecked(checked);
+      return box;
+    }
+    case Kind::RadioGroup: {
+      auto* group = new RadioGroup(caption, items, parent);
+      group->SetItemIndex(row.start.selected);
+      return group;
+    }
+    case Kind::RadioButton: {
+      auto* button = new QRadioButton(caption, parent);
+      button->setChecked(checked);
+      return button;
+    }
+    case Kind::StatusBar:
+      return new StatusPanels(kStatusPanelWidths, parent);
+  }
+  return nullptr;
+}
+
+void ApplyLook(QWidget& widget, const Look& look) {
+  QPalette palette = widget.palette();
+  if (look.background != Colour::Parent) {
+    widget.setAutoFillBackground(true);
+    palette.setColor(QPalette::Window, ColourValue(look.background));
+  }
+  if (look.text != Colour::Parent) {
+    const QColor text = ColourValue(look.text);
+    // Disabled controls keep the style's dimmed text.
+    for (const auto role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text}) {
+      palette.setColor(QPalette::Active, role, text);
+      palette.setColor(QPalette::Inactive, role, text);
+    }
+  }
+  widget.setPalette(palette);
+  if (look.face == Face::Bold) {
+    QFont font = widget.font();
+    font.setBold(true);
+    widget.setFont(font);
+  } else if (look.face == Face::SimSun14) {
+    widget.setFont(NamedFont(QString::fromUtf8("宋体"), 14));
+  } else if (look.face == Face::CourierNew13) {
+    widget.setFont(NamedFont("Courier New", 13));
+  }
+}
+
+// A flat, read-only memo in its container's colour.
+void MakeNote(QPlainTextEdit& memo) {
+  memo.setReadOnly(true);
+  memo.setFrameShape(QFrame::NoFrame);
+  memo.setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  memo.document()->setDocumentMargin(1);
+  QPalette palette = memo.palette();
+  palette.setColor(QPalette::Base, palette.color(QPalette::Window));
+  memo.setPalette(palette);
+}
+
+QWidget* BuildControl(const Control& row, QWidget* parent) {
+  QWidget* widget = CreateWidget(row, parent);
+  widget->setObjectName(QString::fromUtf8(row.name));
+  ApplyLook(*widget, row.look);
+  if (row.start.flags & kNote) MakeNote(static_cast<QPlainTextEdit&>(*widget));
+  widget->setGeometry(row.rect.left, row.rect.top, row.rect.width, row.rect.height);
+  if (auto* group = dynamic_cast<RadioGroup*>(widget)) group->Arrange();
+  if (auto* bar = dynamic_cast<StatusPanels*>(widget)) bar->Arrange();
+  if (row.start.flags & kHidden) widget->hide();
+  if (row.start.flags & kDisabled) widget->setEnabled(false);
+  return widget;
+}
+
+const Container* FindContainer(const Window& description, std::string_view name) {
+  for (const Container& container : description.containers) {
+    if (container.name == name) return &container;
+  }
+  return nullptr;
+}
+
+// The window's tab chain: container by container, each in its own order; a
+// radio group takes the focus on its choices.
+void ChainFocus(const Window& description, const QHash<QString, QWidget*>& controls) {
+  QWidget* previous = nullptr;
+  auto append = [&previous](QWidget* next) {
+    if (previous) QWidget::setTabOrder(previous, next);
+    previous = next;
+  };
+  for (const char* container_name : description.focus_order) {
+    for (const char* name : FindContainer(description, container_name)->focus_order) {
+      QWidget* widget = controls.value(QString::fromUtf8(name));
+      if (auto* group = dynamic_cast<RadioGroup*>(widget)) {
+        for (QRadioButton* choice : group->Buttons()) append(choice);
+      } else {
+        append(widget);
+      }
+    }
+  }
+}
+
+}  // namespace
+
+QStringList SplitItems(const char* items) {
+  if (!items) return {};
+  return QString::fromUtf8(items).split('\n');
+}
+
+QHash<QString, QWidget*> BuildForm(QWidget& window, const Window& description) {
+  window.setWindowTitle(QString::fromUtf8(description.caption));
+  window.setFont(NamedFont(QString::fromUtf8(description.face), description.pixel_size));
+  window.move(description.left, description.top);
+  window.setFixedSize(description.width, description.height);
+
+  QHash<QString, QWidget*> controls;
+  for (const Control& row : description.controls) {
+    QWidget* widget = BuildControl(row, &window);
+    controls.insert(widget->objectName(), widget);
+    if (const Container* container = FindContainer(description, row.name)) {
+      for (const Control& child : container->controls) {
+        QWidget* child_widget = BuildControl(child, widget);
+        controls.insert(child_widget->objectName(), child_widget);
+      }
+    }
+  }
+  ChainFocus(description, controls);
+  return controls;
+}
+
+}  // namespace skarnel::form

@@ -1,0 +1,82 @@
+#include "dot_font.h"
+
+#include <QFile>
+#include <QFont>
+#include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
+
+namespace vdisplay {
+namespace {
+
+constexpr int kCellWidth = 6;
+constexpr int kCellHeight = 10;
+constexpr int kFirstRow = 1;  // the cell's top row is always blank
+
+const char* const kFontFiles[] = {
+    "/usr/share/fonts/X11/misc/6x10.pcf.gz",
+    "/usr/share/fonts/X11/misc/6x10.pcf",
+};
+
+DotFont::Pattern fromCell(const QImage& cell) {
+  DotFont::Pattern p{};
+  for (int r = 0; r < DotFont::kRows; ++r)
+    for (int c = 0; c < DotFont::kColumns; ++c)
+      if (qGray(cell.pixel(c, r + kFirstRow)) > 127) p[r] |= static_cast<uint8_t>(0x10 >> c);
+  return p;
+}
+
+// Glyph bitmaps come as alpha maps or as grey images, depending on the font.
+int coverage(const QImage& map, int x, int y) {
+  QRgb pixel = map.pixel(x, y);
+  return map.format() == QImage::Format_Alpha8 ? qAlpha(pixel) : qGray(pixel);
+}
+
+QImage blackCell() {
+  QImage cell(kCellWidth, kCellHeight, QImage::Format_RGB32);
+  cell.fill(Qt::black);
+  return cell;
+}
+
+}  // namespace
+
+DotFont::DotFont() {
+  for (const char* path : kFontFiles) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) continue;
+    raw_.loadFromData(file.readAll(), kCellHeight, QFont::PreferNoHinting);
+    if (raw_.isValid()) break;
+  }
+}
+
+const DotFont::Pattern& DotFont::pattern(char32_t ch) const {
+  auto it = cache_.find(ch);
+  if (it == cache_.end()) it = cache_.insert(ch, render(ch));
+  return *it;
+}
+
+DotFont::Pattern DotFont::render(char32_t ch) const {
+  QImage cell = blackCell();
+  if (raw_.isValid() && raw_.supportsCharacter(ch)) {
+    quint32 glyph = raw_.glyphIndexesForString(QString::fromUcs4(&ch, 1)).value(0);
+    QImage map = raw_.alphaMapForGlyph(glyph, QRawFont::PixelAntialiasing);
+    QRectF box = raw_.boundingRect(glyph);
+    int left = qRound(box.x());
+    int top = qRound(raw_.ascent() + box.y());
+    for (int y = 0; y < map.height(); ++y)
+      for (int x = 0; x < map.width(); ++x)
+        if (cell.valid(left + x, top + y) && coverage(map, x, y) > 127)
+          cell.setPixel(left + x, top + y, qRgb(255, 255, 255));
+  } else {
+    QFont font("DejaVu Sans Mono");
+    font.setPixelSize(kCellHeight);
+    font.setStyleStrategy(QFont::NoAntialias);
+    QPainter painter(&cell);
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    painter.drawText(0, QFontMetrics(font).ascent(), QString::fromUcs4(&ch, 1));
+  }
+  return fromCell(cell);
+}
+
+}  // namespace vdisplay

@@ -1,0 +1,17 @@
+// Ends the event loop on SIGINT, SIGTERM and SIGHUP, so that the program
+// cleans up (the terminal link) as on a normal exit.
+#pragma once
+
+#include <QObject>
+
+namespace vdisplay {
+
+class QuitOnSignal : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit QuitOnSignal(QObject* parent = nullptr);
+  ~QuitOnSignal() override;
+};
+
+}  // namespace vdisplay

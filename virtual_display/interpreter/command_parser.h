@@ -1,0 +1,65 @@
+// Splits the byte stream into display commands. Pure: the parser only looks
+// at the bytes collected so far and says how many of them form a command.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+namespace vdisplay {
+
+enum class Op : uint8_t {
+  CursorLeft,
+  CursorRight,
+  CursorDown,
+  CursorUp,
+  CursorHome,
+  CursorLeftMost,
+  CursorBottom,
+  ClearDisplay,
+  ClearLine,
+  OverwriteMode,
+  VerticalScrollMode,
+  HorizontalScrollMode,
+  CursorOnOff,
+  SelfTest,
+  ShowTime,
+  Initialize,
+  Restart,
+  CommandSet,
+  DisplayBaud,
+  CharacterSet,
+  CodePage,
+  FontHeight,
+  LcdArea,
+  Rows,
+  Columns,
+  LayoutHeight,
+  FontColour,
+  BackgroundColour,
+  Message,  // ESC Q x ... CR
+  DigitLamp,
+  DigitBlank,
+  Welcome,
+  QrCode,   // STX 3 B ... ETX
+  BarCode,  // STX 3 R ... ETX
+  Unknown,
+};
+
+struct Parsed {
+  bool complete = false;  // false: more bytes are needed to decide
+  size_t length = 0;      // bytes that form the command; the rest is parsed again
+  Op op = Op::Unknown;
+  bool terminated = true;  // framed content: its end byte arrived
+};
+
+// Longest framed content (message, symbol data) before it is given up.
+inline constexpr size_t kMaxFramedContent = 255;
+
+// Where the content of a framed command starts.
+inline constexpr size_t kFramedContentStart = 3;
+
+// pending: at least one byte, and its first byte is not printable.
+Parsed parseCommand(std::span<const uint8_t> pending);
+
+}  // namespace vdisplay

@@ -1,0 +1,53 @@
+// The display's command interpreter: bytes in, display state and monitor
+// entries out. A command split across reads parses as if it came whole.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "display_state.h"
+#include "monitor_entry.h"
+
+namespace vdisplay {
+
+class Interpreter {
+ public:
+  using Clock = std::chrono::system_clock;
+
+  // Longest run of text bytes in one monitor entry.
+  static constexpr size_t kMaxTextEntry = 40;
+
+  Interpreter() = default;
+
+  // Applies the bytes; returns the monitor entries that they completed. A run
+  // of text is shown at once but its entry waits for the run's end.
+  std::vector<MonitorEntry> feed(std::span<const uint8_t> data,
+                                 Clock::time_point now = Clock::now());
+
+  // Ends what is still open after the line went quiet: a run of text becomes
+  // its entry; the bytes of an unfinished command are logged, not applied.
+  std::vector<MonitorEntry> flush();
+
+  // Moves running messages on and refreshes the clock.
+  void tick(Clock::time_point now = Clock::now());
+
+  bool hasOpenInput() const { return !pending_.empty() || !text_.empty(); }
+  const DisplayState& state() const { return state_; }
+
+ private:
+  void feedByte(uint8_t b, Clock::time_point now);
+  void takeText(uint8_t b, Clock::time_point now);
+  void endText();
+  void runPending(Clock::time_point now);
+
+  DisplayState state_;
+  std::vector<uint8_t> pending_;
+  Clock::time_point pendingSince_;
+  std::vector<uint8_t> text_;
+  Clock::time_point textSince_;
+  std::vector<MonitorEntry> out_;
+};
+
+}  // namespace vdisplay

@@ -1,0 +1,31 @@
+// One line of the line monitor: a recognised command or unknown bytes.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vdisplay {
+
+struct MonitorEntry {
+  std::chrono::system_clock::time_point time;  // when its first byte arrived
+  std::string name;
+  std::string detail;
+  std::vector<uint8_t> bytes;
+  bool recognised = true;
+};
+
+// "1B 51 43".
+std::string hexBytes(const std::vector<uint8_t>& bytes);
+
+// "HH:MM:SS.mmm" in local time.
+std::string timeStamp(std::chrono::system_clock::time_point time);
+
+// "HH:MM" in local time.
+std::string hoursMinutes(std::chrono::system_clock::time_point time);
+
+// One line for a saved monitor: time, name, detail, bytes.
+std::string formatEntry(const MonitorEntry& entry);
+
+}  // namespace vdisplay

@@ -1,0 +1,202 @@
+// What the setting, message, symbol and digit-line commands leave in the
+// display's state.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+
+#include "code_pages.h"
+#include "interpreter_fixture.h"
+
+namespace vdisplay::test {
+namespace {
+
+struct GlyphCase {
+  int page;
+  uint8_t code;
+  const char* shown;  // UTF-8, or <NN> for hex
+};
+
+const GlyphCase kGlyphs[] = {
+    {0, 0x80, "Ç"},     {0, 0xD5, "╒"},     {1, 0xB1, "<B1>"},    {2, 0xD5, "ı"},
+    {3, 0x80, "Ç"},     {4, 0x86, "¶"},     {5, 0x9B, "ø"},       {6, 0x80, "<80>"},
+    {7, 0x80, "<80>"},  {8, 0x80, "€"},     {8, 0x81, "<81>"},    {9, 0x80, "А"},
+    {10, 0xD5, "Ň"},    {11, 0xD5, "€"},    {12, 0xFF, "я"},      {13, 0xA0, "<A0>"},
+    {14, 0xA4, "<A4>"}, {15, 0xB1, "<B1>"}, {0x20, 0x80, "<80>"}, {0, 0x41, "A"},
+    {1, 0x41, "A"},     {0, 0x7F, "⌂"},
+};
+
+TEST_F(InterpreterTest, HighBytesShowInTheSelectedCodePage) {
+  for (const GlyphCase& c : kGlyphs) {
+    run(hex("0C 02 05 00 02 06") + std::vector<uint8_t>{static_cast<uint8_t>(c.page), c.code});
+    EXPECT_EQ(line(0), std::string(c.shown) + std::string(19, ' '))
+        << codePageName(c.page) << " " << int(c.code);
+  }
+}
+
+TEST_F(InterpreterTest, TextEntryIsDecodedInTheCodePage) {
+  EXPECT_EQ(describeAll(run(hex("02 06 09 80 81"))), "Code page: PC866 | Text: \"АБ\"");
+  EXPECT_EQ(describeAll(run(hex("02 06 01 B1"))),
+            "Code page: JAPAN (bytes from 0x80 shown as hex) | Text: \"<B1>\"");
+}
+
+TEST_F(InterpreterTest, ShowCodepageFillsTheFaceWithThePagesCharacters) {
+  std::vector<uint8_t> bytes = hex("02 06 08 0C");
+  for (int b = 0x80; b <= 0xFF; ++b) bytes.push_back(static_cast<uint8_t>(b));
+  run(bytes);
+  // 128 characters on 40 positions: the last 8 are in row 0 from 0xF8 on.
+  EXPECT_EQ(line(0).substr(0, 16), "øùúûüýþÿ");
+}
+
+TEST_F(InterpreterTest, RunningMessageMovesOnEachTickUntilItsRowIsWritten) {
+  run(hex("1B 51 43") + text("abc") + hex("0D"));
+  EXPECT_EQ(line(1), padded("abc"));
+  interpreter.tick();
+  EXPECT_EQ(line(1), padded("bc"));
+  for (int i = 0; i < 3; ++i) interpreter.tick();
+  EXPECT_EQ(line(1), std::string(19, ' ') + "a");  // back in from the right
+  for (int i = 0; i < 19; ++i) interpreter.tick();
+  EXPECT_EQ(line(1), padded("abc"));
+  run(hex("0B 0A") + text("X"));
+  interpreter.tick();
+  EXPECT_EQ(line(1), "Xbc" + std::string(17, ' '));
+}
+
+TEST_F(InterpreterTest, UpperRunningMessageLeavesTheLowerRowAlone) {
+  run(hex("0A") + text("keep") + hex("1B 51 44") + text("run") + hex("0D"));
+  interpreter.tick();
+  EXPECT_EQ(line(0), padded("un"));
+  EXPECT_EQ(line(1), padded("keep"));
+}
+
+class ClockTest : public InterpreterTest {
+ protected:
+  void SetUp() override {
+    setenv("TZ", "UTC", 1);
+    tzset();
+  }
+  static std::chrono::system_clock::time_point at(int hours, int minutes) {
+    return std::chrono::system_clock::from_time_t(hours * 3600 + minutes * 60);
+  }
+};
+
+TEST_F(ClockTest, ShowTimeKeepsTheClockAtTheBottomRightUntilThatRowIsWritten) {
+  run(text("abc"));
+  interpreter.feed(hex("1F 55"), at(12, 34));
+  EXPECT_EQ(line(0), padded("abc"));
+  EXPECT_EQ(line(1), std::string(15, ' ') + "12:34");
+  interpreter.tick(at(12, 35));
+  EXPECT_EQ(line(1), std::string(15, ' ') + "12:35");
+  run(hex("1F 42") + text("x"));
+  interpreter.tick(at(13, 0));
+  EXPECT_EQ(line(1), std::string(15, ' ') + "12:3x");
+  EXPECT_FALSE(state().screen.clockShown());
+}
+
+TEST_F(InterpreterTest, SelfTestShowsTheSettings) {
+  run(hex("1F 40"));
+  EXPECT_EQ(line(0), padded("SELF TEST 20x2"));
+  EXPECT_EQ(line(1), padded("CD5220 9600 PC437"));
+  run(hex("02 43 31 02 42 37 02 06 02 1F 40"));
+  EXPECT_EQ(line(1), padded("ESCPOS 19200 PC850"));
+}
+
+TEST_F(InterpreterTest, SelfTestOnALargeLayoutShowsTheCharacters) {
+  run(hex("02 34 61 04 02 34 62 30 1F 40"));
+  EXPECT_EQ(line(0), padded("SELF TEST 30x4", 30));
+  EXPECT_EQ(line(2), " !\"#$%&'()*+,-./0123456789:;<=");
+}
+
+TEST_F(InterpreterTest, RestartClearsTheFaceAndKeepsTheSettings) {
+  run(hex("1F 03 1F 43 31 02 06 02 02 34 70 33 1B 73 32 1B 51 41") + text("12") +
+      hex("0D 02 33 42 61 03") + text("abc"));
+  run(hex("02 32"));
+  EXPECT_EQ(line(0), padded(""));
+  EXPECT_EQ(state().screen.mode(), WriteMode::Overwrite);
+  EXPECT_FALSE(state().cursorVisible);
+  EXPECT_EQ(state().symbol.kind, SymbolKind::None);
+  EXPECT_TRUE(state().digits.text.empty());
+  EXPECT_EQ(state().digits.lamp, 0);
+  EXPECT_EQ(state().settings.codePage, 2);
+  EXPECT_EQ(state().settings.foreground, '3');
+}
+
+TEST_F(InterpreterTest, LayoutCommandsResizeTheFace) {
+  run(text("abc") + hex("02 34 67 00 02 34 61 12 02 34 62 30 02 34 63 32"));
+  EXPECT_EQ(state().screen.rows(), 12);
+  EXPECT_EQ(state().screen.columns(), 30);
+  EXPECT_EQ(state().settings.fontHeight, 32);
+  EXPECT_FALSE(state().settings.fullLcd);
+  EXPECT_EQ(line(0), padded("", 30));
+  run(text("kept") + hex("02 34 62 30 02 34 60 48"));
+  EXPECT_EQ(line(0), padded("kept", 30));
+  EXPECT_EQ(state().settings.fontHeight, 48);
+}
+
+struct InvalidCase {
+  const char* bytes;
+  const char* entry;
+};
+
+const InvalidCase kInvalid[] = {
+    {"02 34 61 1A", "Rows: invalid value 0x1A, ignored"},
+    {"02 34 61 00", "Rows: invalid value 0x00, ignored"},
+    {"02 34 61 17", "Rows: invalid value 0x17, ignored"},
+    {"02 34 62 81", "Columns: invalid value 0x81, ignored"},
+    {"02 34 60 05", "Font height: invalid value 0x05, ignored"},
+    {"02 34 67 02", "LCD area: invalid value 0x02, ignored"},
+    {"02 34 70 38", "Font colour: invalid value 0x38, ignored"},
+    {"02 43 36", "Command set: invalid value 0x36, ignored"},
+    {"02 42 38", "Display baud rate: unknown rate code 0x38"},
+    {"1B 73 35", "Digit line lamp: invalid value 0x35, ignored"},
+};
+
+TEST_F(InterpreterTest, InvalidValuesAreNamedAndChangeNothing) {
+  DisplaySettings before = state().settings;
+  for (const InvalidCase& c : kInvalid) EXPECT_EQ(describeAll(run(hex(c.bytes))), c.entry);
+  const DisplaySettings& after = state().settings;
+  EXPECT_EQ(after.fontHeight, before.fontHeight);
+  EXPECT_EQ(after.fullLcd, before.fullLcd);
+  EXPECT_EQ(after.foreground, before.foreground);
+  EXPECT_EQ(after.commandSet, before.commandSet);
+  EXPECT_EQ(after.baudRate, before.baudRate);
+  EXPECT_EQ(state().screen.rows(), kDefaultRows);
+  EXPECT_EQ(state().screen.columns(), kDefaultColumns);
+}
+
+TEST_F(InterpreterTest, ColoursAreKept) {
+  run(hex("02 34 70 41 02 34 71 36"));
+  EXPECT_EQ(state().settings.foreground, 'A');
+  EXPECT_EQ(state().settings.background, '6');
+}
+
+TEST_F(InterpreterTest, SymbolContentKeepsEveryByteButEtx) {
+  run(hex("02 33 42 61 0D 00 02 62 03"));
+  EXPECT_EQ(state().symbol.kind, SymbolKind::QrCode);
+  EXPECT_EQ(state().symbol.data, hex("61 0D 00 02 62"));
+  run(hex("02 33 52") + text("TALVEN") + hex("03"));
+  EXPECT_EQ(state().symbol.kind, SymbolKind::BarCode);
+  EXPECT_EQ(state().symbol.data, text("TALVEN"));
+  EXPECT_EQ(describeAll(run(hex("02 33 42 03"))), "QR code: empty, symbol removed");
+  EXPECT_EQ(state().symbol.kind, SymbolKind::None);
+}
+
+TEST_F(InterpreterTest, ClearRemovesTheSymbol) {
+  run(hex("02 33 42 61 03 0C"));
+  EXPECT_EQ(state().symbol.kind, SymbolKind::None);
+}
+
+TEST_F(InterpreterTest, DigitLineTakesUpperMessageLampsWelcomeAndBlank) {
+  run(hex("1B 51 41") + text("12.50") + hex("0D 1B 73 32"));
+  EXPECT_EQ(state().digits.text, text("12.50"));
+  EXPECT_EQ(state().digits.lamp, 2);
+  run(hex("1F 50 31"));
+  EXPECT_EQ(state().digits.text, text("HELLO"));
+  run(hex("1B 74 31"));
+  EXPECT_TRUE(state().digits.text.empty());
+  EXPECT_EQ(state().digits.lamp, 0);
+}
+
+}  // namespace
+}  // namespace vdisplay::test
