@@ -1,8 +1,14 @@
 #!/usr/bin/env bash
-# Builds Skarnel and starts it.
+# Builds Skarnel and starts it. Without VARDLINK_COM1 in the environment,
+# COM1 is the virtual customer display, which starts beside it; with it,
+# Skarnel uses that device (VARDLINK_COM1=/dev/ttyUSB0 scripts/start.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh build run
 cmake -S . -B build/release -DSKARNEL_TESTS=OFF >/dev/null
 cmake --build build/release -j "$(nproc)"
-exec build/release/display_setup/main_window/skarnel "$@"
+skarnel=build/release/display_setup/main_window/skarnel
+if [[ -n "${VARDLINK_COM1:-}" ]]; then
+  exec "$skarnel" "$@"
+fi
+exec virtual_display/run-with-skarnel.sh "$skarnel" "$@"
