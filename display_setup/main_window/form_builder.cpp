@@ -153,6 +153,17 @@ void ApplyLook(QWidget& widget, const Look& look) {
   }
 }
 
+// Push buttons draw their captions in the system's button-text colour, as the
+// platform's own push buttons do whatever their font colour: grey captions
+// would read as disabled buttons.
+void KeepButtonText(QWidget& button) {
+  QPalette palette = button.palette();
+  const QColor text = QApplication::palette().color(QPalette::ButtonText);
+  palette.setColor(QPalette::Active, QPalette::ButtonText, text);
+  palette.setColor(QPalette::Inactive, QPalette::ButtonText, text);
+  button.setPalette(palette);
+}
+
 // A flat, read-only memo in its container's colour.
 void MakeNote(QPlainTextEdit& memo) {
   memo.setReadOnly(true);
@@ -168,6 +179,7 @@ QWidget* BuildControl(const Control& row, QWidget* parent) {
   QWidget* widget = CreateWidget(row, parent);
   widget->setObjectName(QString::fromUtf8(row.name));
   ApplyLook(*widget, row.look);
+  if (row.kind == Kind::Button) KeepButtonText(*widget);
   if (row.start.flags & kNote) MakeNote(static_cast<QPlainTextEdit&>(*widget));
   widget->setGeometry(row.rect.left, row.rect.top, row.rect.width, row.rect.height);
   if (auto* group = dynamic_cast<RadioGroup*>(widget)) group->Arrange();

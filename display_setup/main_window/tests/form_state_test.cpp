@@ -118,9 +118,11 @@ TEST_F(SkarnelWindowState, ColoursAndFonts) {
   EXPECT_EQ(background("GroupBox_cmd"), sky_blue);
   EXPECT_EQ(background("GroupBox_test"), QColor(215, 228, 242));
   EXPECT_EQ(text("GroupBox_code", QPalette::WindowText), grey);
-  EXPECT_EQ(text("cd1", QPalette::ButtonText), grey);  // from its group
-  EXPECT_EQ(text("cursor_1", QPalette::ButtonText), grey);
-  EXPECT_EQ(text("color_1", QPalette::ButtonText), QColor(0, 0, 0));
+  // Push buttons keep the system's button text whatever their font colour.
+  const QColor button_text = QApplication::palette().color(QPalette::ButtonText);
+  for (const char* button : {"cd1", "cursor_1", "color_1"}) {
+    EXPECT_EQ(text(button, QPalette::ButtonText), button_text) << button;
+  }
   EXPECT_EQ(text("RadioButton_ft", QPalette::WindowText), QColor(0, 0, 0));
   EXPECT_EQ(text("Memo1", QPalette::Text), QColor(0, 0, 255));
   EXPECT_EQ(text("Memo1", QPalette::Base), QColor(215, 228, 242));

@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang (build/fuzz) and runs each for a
+# bounded time on a temporary copy of its kept corpus (fuzz/corpus/<target>),
+# so the repository does not grow. A crash, a leak, an access out of bounds
+# or undefined behaviour fails the step; the failing input is kept in
+# build/fuzz/artifacts.
+#   FUZZ_SECONDS=n   time per target (default 15, four targets)
+#   --grow           merge the inputs that add coverage into fuzz/corpus
+set -euo pipefail
+cd "$(dirname "$0")/.."
+dir=${SKARNEL_FUZZ_BUILD_DIR:-build/fuzz}
+seconds=${FUZZ_SECONDS:-15}
+grow=0
+[[ "${1:-}" == "--grow" ]] && grow=1
+targets=(fuzz_memo_line fuzz_checksum fuzz_read_stream fuzz_get_flow_bill)
+
+CC=clang CXX=clang++ cmake -S . -B "$dir" -DSKARNEL_FUZZ=ON -DSKARNEL_TESTS=OFF >/dev/null
+cmake --build "$dir" -j "$(nproc)" --target fuzz_targets
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$dir/artifacts"
+for target in "${targets[@]}"; do
+  kept=fuzz/corpus/$target
+  mkdir -p "$work/$target"
+  cp "$kept"/* "$work/$target"/
+  echo "== $target: ${seconds}s from $(ls "$kept" | wc -l) kept inputs"
+  if ! "$dir/fuzz/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+      -print_final_stats=1 -artifact_prefix="$dir/artifacts/$target-" \
+      "$work/$target" >"$work/$target.log" 2>&1; then
+    tail -n 60 "$work/$target.log"
+    echo "test-fuzz: $target failed; input kept in $dir/artifacts/" >&2
+    exit 1
+  fi
+  grep -E '^stat::(number_of_executed_units|peak_rss_mb)' "$work/$target.log" | tr '\n' ' '
+  echo "corpus $(ls "$work/$target" | wc -l)"
+  if ((grow)); then
+    "$dir/fuzz/$target" -merge=1 "$kept" "$work/$target" >"$work/$target-merge.log" 2>&1
+    echo "   kept corpus now $(ls "$kept" | wc -l) inputs"
+  fi
+done
+echo "Fuzzing passed."
