@@ -282,6 +282,9 @@ class PosixPlatform final : public Platform {
 
   void Close(Handle h) override {
     timeouts_.erase(h);
+    // A pseudo-terminal keeps the exclusive flag after its terminal end is
+    // closed, which would refuse the next open to anyone but root.
+    ioctl(h, TIOCNXCL);
     close(h);
   }
 

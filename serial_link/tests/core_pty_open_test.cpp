@@ -2,6 +2,7 @@
 // system's texts for failures.
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -29,6 +30,16 @@ bool FreeToLock(const std::string& path) {
   const bool free = flock(fd, LOCK_EX | LOCK_NB) == 0;
   close(fd);
   return free;
+}
+
+// Whether the terminal refuses opens by anyone but root (TIOCEXCL).
+bool Exclusive(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  int exclusive = 0;
+  ioctl(fd, TIOCGEXCL, &exclusive);
+  close(fd);
+  return exclusive != 0;
 }
 
 class PtyOpen : public ::testing::Test {
@@ -144,6 +155,15 @@ TEST_F(PtyOpen, DeviceWithoutAccessShowsTheSystemText) {
   });
   if (child.output == "skip") GTEST_SKIP() << "cannot drop root privileges to test a refused open";
   EXPECT_EQ(child.output, "Permission denied");
+}
+
+TEST_F(PtyOpen, CloseReleasesTheExclusiveUseForTheNextOpen) {
+  PtyPeer peer(1);
+  ASSERT_GE(OpenCom232(0), 3);
+  EXPECT_TRUE(Exclusive(peer.TerminalPath()));
+  CloseCom232();
+  EXPECT_FALSE(Exclusive(peer.TerminalPath()));
+  EXPECT_TRUE(FreeToLock(peer.TerminalPath()));
 }
 
 }  // namespace
