@@ -6,6 +6,8 @@
 #include <QImage>
 #include <QPainter>
 
+#include <algorithm>
+
 namespace vdisplay {
 namespace {
 
@@ -38,6 +40,36 @@ QImage blackCell() {
   return cell;
 }
 
+// Without the bitmap font: the character drawn large from a system font, and
+// each dot lit where its block is mostly ink.
+DotFont::Pattern sampled(char32_t ch) {
+  constexpr int kBlock = 10;
+  constexpr int kBaseRow = 7;  // rows above the base line
+  QImage big(DotFont::kColumns * kBlock, DotFont::kRows * kBlock, QImage::Format_Grayscale8);
+  big.fill(0);
+  QFont font("DejaVu Sans Mono");
+  font.setPixelSize(kBaseRow * kBlock * 100 / 73);  // capitals fill the seven rows
+  QFontMetricsF metrics(font);
+  QString text = QString::fromUcs4(&ch, 1);
+  qreal advance = std::max<qreal>(1, metrics.horizontalAdvance(text));
+  QPainter painter(&big);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setFont(font);
+  painter.setPen(Qt::white);
+  painter.scale(big.width() / advance, 1);
+  painter.drawText(QPointF(0, kBaseRow * kBlock), text);
+  painter.end();
+  DotFont::Pattern p{};
+  for (int r = 0; r < DotFont::kRows; ++r)
+    for (int c = 0; c < DotFont::kColumns; ++c) {
+      int ink = 0;
+      for (int y = 0; y < kBlock; ++y)
+        for (int x = 0; x < kBlock; ++x) ink += big.constScanLine(r * kBlock + y)[c * kBlock + x];
+      if (ink > 255 * kBlock * kBlock * 2 / 5) p[r] |= static_cast<uint8_t>(0x10 >> c);
+    }
+  return p;
+}
+
 }  // namespace
 
 DotFont::DotFont() {
@@ -56,26 +88,17 @@ const DotFont::Pattern& DotFont::pattern(char32_t ch) const {
 }
 
 DotFont::Pattern DotFont::render(char32_t ch) const {
+  if (!raw_.isValid() || !raw_.supportsCharacter(ch)) return sampled(ch);
+  quint32 glyph = raw_.glyphIndexesForString(QString::fromUcs4(&ch, 1)).value(0);
+  QImage map = raw_.alphaMapForGlyph(glyph, QRawFont::PixelAntialiasing);
+  QRectF box = raw_.boundingRect(glyph);
+  int left = qRound(box.x());
+  int top = qRound(raw_.ascent() + box.y());
   QImage cell = blackCell();
-  if (raw_.isValid() && raw_.supportsCharacter(ch)) {
-    quint32 glyph = raw_.glyphIndexesForString(QString::fromUcs4(&ch, 1)).value(0);
-    QImage map = raw_.alphaMapForGlyph(glyph, QRawFont::PixelAntialiasing);
-    QRectF box = raw_.boundingRect(glyph);
-    int left = qRound(box.x());
-    int top = qRound(raw_.ascent() + box.y());
-    for (int y = 0; y < map.height(); ++y)
-      for (int x = 0; x < map.width(); ++x)
-        if (cell.valid(left + x, top + y) && coverage(map, x, y) > 127)
-          cell.setPixel(left + x, top + y, qRgb(255, 255, 255));
-  } else {
-    QFont font("DejaVu Sans Mono");
-    font.setPixelSize(kCellHeight);
-    font.setStyleStrategy(QFont::NoAntialias);
-    QPainter painter(&cell);
-    painter.setFont(font);
-    painter.setPen(Qt::white);
-    painter.drawText(0, QFontMetrics(font).ascent(), QString::fromUcs4(&ch, 1));
-  }
+  for (int y = 0; y < map.height(); ++y)
+    for (int x = 0; x < map.width(); ++x)
+      if (cell.valid(left + x, top + y) && coverage(map, x, y) > 127)
+        cell.setPixel(left + x, top + y, qRgb(255, 255, 255));
   return fromCell(cell);
 }
 

@@ -28,22 +28,16 @@ constexpr std::array<std::pair<Op, const char*>, 16> kNames{{
     {Op::Restart, "Restart"},
 }};
 
-std::vector<Cell> cellsOf(const std::string& text) {
-  std::vector<Cell> cells;
-  for (char c : text) cells.push_back({static_cast<uint8_t>(c), 0});
-  return cells;
-}
-
 // Two lines that name the settings, then the character set from 0x20 up.
 void showTestScreen(DisplayState& state) {
   TextScreen& screen = state.screen;
   const DisplaySettings& s = state.settings;
   screen.clear();
   std::string size = std::to_string(screen.columns()) + "x" + std::to_string(screen.rows());
-  screen.setRow(0, cellsOf("SELF TEST " + size));
+  screen.setRow(0, asciiCells("SELF TEST " + size));
   if (screen.rows() < 2) return;
-  screen.setRow(
-      1, cellsOf(s.commandSet + " " + std::to_string(s.baudRate) + " " + codePageName(s.codePage)));
+  screen.setRow(1, asciiCells(s.commandSet + " " + std::to_string(s.baudRate) + " " +
+                              codePageName(s.codePage)));
   int code = 0x20;
   for (int row = 2; row < screen.rows(); ++row) {
     std::vector<Cell> text;

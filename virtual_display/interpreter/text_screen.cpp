@@ -3,15 +3,12 @@
 #include <algorithm>
 
 namespace vdisplay {
-namespace {
 
 std::vector<Cell> asciiCells(const std::string& text) {
   std::vector<Cell> cells;
   for (char c : text) cells.push_back({static_cast<uint8_t>(c), 0});
   return cells;
 }
-
-}  // namespace
 
 TextScreen::TextScreen(int rows, int columns) : rows_(1), columns_(1) {
   resize(rows, columns);

@@ -16,6 +16,9 @@ struct Cell {
   bool operator==(const Cell&) const = default;
 };
 
+// Plain ASCII text as cells.
+std::vector<Cell> asciiCells(const std::string& text);
+
 enum class WriteMode : uint8_t { Overwrite, VerticalScroll, HorizontalScroll };
 
 // A message that runs from right to left through one row.

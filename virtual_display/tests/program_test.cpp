@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "temp_dir.h"
+
 namespace vdisplay::test {
 namespace {
 
@@ -18,18 +20,11 @@ namespace fs = std::filesystem;
 
 class ProgramTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/vdisplay-program-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
-    link = dir / "com1";
-  }
   void TearDown() override {
     if (display.state() != QProcess::NotRunning) {
       display.kill();
       display.waitForFinished(5000);
     }
-    fs::remove_all(dir);
   }
 
   void start(const QStringList& args) {
@@ -50,8 +45,9 @@ class ProgramTest : public ::testing::Test {
     return {};
   }
 
-  fs::path dir;
-  fs::path link;
+  TempDir temp;
+  const fs::path& dir = temp.path();
+  fs::path link = dir / "com1";
   QProcess display;
 };
 

@@ -13,6 +13,7 @@
 #include <fstream>
 
 #include "command_line.h"
+#include "temp_dir.h"
 #include "terminal_line.h"
 #include "terminal_link.h"
 
@@ -90,16 +91,9 @@ TEST(TerminalLine, DeviceThatIsNotATerminalIsRefused) {
 
 class TerminalLinkTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/vdisplay-link-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
-    link = dir / "com1";
-  }
-  void TearDown() override { fs::remove_all(dir); }
-
-  fs::path dir;
-  fs::path link;
+  TempDir temp;
+  const fs::path& dir = temp.path();
+  fs::path link = dir / "com1";
   std::string error;
 };
 

@@ -1,0 +1,70 @@
+// The face draws what the state holds: lit dots in the font colour, the
+// background colour, the layout's proportions, the dot patterns.
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include "display_face.h"
+#include "dot_font.h"
+#include "main_window.h"
+#include "test_bytes.h"
+
+namespace vdisplay::test {
+namespace {
+
+QImage faceAfter(MainWindow& window, const std::vector<uint8_t>& bytes) {
+  window.receive(bytes);
+  window.face().resize(1000, 400);
+  return window.face().grab().toImage();
+}
+
+// Bright pixels of about the hue of the given colour.
+int pixelsOfHue(const QImage& image, QColor colour) {
+  int count = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) {
+      QColor c = image.pixelColor(x, y);
+      int hueDistance = std::abs(c.hsvHue() - colour.hsvHue());
+      if (c.hsvHue() >= 0 && std::min(hueDistance, 360 - hueDistance) < 12 &&
+          c.hsvSaturation() > 100 && c.value() > 100)
+        ++count;
+    }
+  return count;
+}
+
+TEST(Face, LitDotsTakeTheFontColourAndThePanelTheBackground) {
+  MainWindow window(nullptr, QString());
+  const QColor red(255, 60, 40), blue(70, 120, 255);
+  QImage before = faceAfter(window, text("HHHHHHHH"));
+  EXPECT_EQ(pixelsOfHue(before, red), 0);
+  QImage redText = faceAfter(window, hex("02 34 70 31"));
+  EXPECT_GT(pixelsOfHue(redText, red), 200);
+  QImage blueBack = faceAfter(window, hex("02 34 71 36"));
+  EXPECT_GT(pixelsOfHue(blueBack, blue), 20000);
+}
+
+TEST(Face, LayoutChangesTheFacesProportions) {
+  MainWindow window(nullptr, QString());
+  QSize wide = window.face().sizeHint();
+  window.receive(hex("02 34 67 00 02 34 61 12 02 34 62 30 02 34 63 32"));
+  QSize tall = window.face().sizeHint();
+  EXPECT_GT(double(tall.height()) / tall.width(), 1.5 * double(wide.height()) / wide.width());
+}
+
+TEST(Face, DotPatternsHaveInkWhereTheCharacterHas) {
+  DotFont font;
+  auto dots = [](const DotFont::Pattern& p) {
+    int n = 0;
+    for (uint8_t row : p) n += __builtin_popcount(row);
+    return n;
+  };
+  EXPECT_EQ(dots(font.pattern(U' ')), 0);
+  for (char32_t ch : {U'A', U'g', U'8', U'Ç', U'Ж', U'€', U'╒'})
+    EXPECT_GT(dots(font.pattern(ch)), 4);
+  EXPECT_NE(font.pattern(U'A'), font.pattern(U'B'));
+  // 'g' reaches below the base line, into the last two rows.
+  EXPECT_NE(font.pattern(U'g')[7] | font.pattern(U'g')[8], 0);
+}
+
+}  // namespace
+}  // namespace vdisplay::test
