@@ -50,6 +50,11 @@ struct ConnectionCase {
   Shown shown;
 };
 
+// Names the case in test output instead of dumping its bytes.
+void PrintTo(const ConnectionCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 const Calls kConnect = {OpenCall(0), SetupCall(9600)};
 const Calls kSelfTestBytes = {SendByteCall(0x1F), SendByteCall(0x40)};
 

@@ -37,6 +37,11 @@ struct SendCase {
   Calls calls;
 };
 
+// Names the case in test output instead of dumping its bytes.
+void PrintTo(const SendCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 const std::string k20(20, 'a'), k5(5, 'b'), k20c(20, 'c');
 
 const SendCase kCases[] = {

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <thread>
 
 #include "platform.h"
@@ -238,7 +239,7 @@ class PosixPlatform final : public Platform {
 
   bool Write(Handle h, const uint8_t* data, uint32_t count, uint32_t& written) override {
     written = 0;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(kWriteWaitMs);
+    std::optional<Clock::time_point> deadline;  // taken only when the queue is full
     for (;;) {
       const ssize_t n = write(h, data, count);
       if (n >= 0) {
@@ -248,7 +249,8 @@ class PosixPlatform final : public Platform {
       if (errno == EINTR) continue;
       if (errno != EAGAIN) return FailWith(errno, false);
       // The driver's queue is full: wait for room, then report what went.
-      const int ready = WaitFor(h, POLLOUT, deadline);
+      if (!deadline) deadline = Clock::now() + std::chrono::milliseconds(kWriteWaitMs);
+      const int ready = WaitFor(h, POLLOUT, *deadline);
       if (ready < 0) return FailWith(errno, false);
       if (ready == 0) return true;
     }
@@ -256,8 +258,9 @@ class PosixPlatform final : public Platform {
 
   bool ReadOne(Handle h, uint8_t& byte, uint32_t& got) override {
     got = 0;
-    if (!Known(h)) return FailWith(EBADF, false);
-    const auto deadline = Clock::now() + std::chrono::milliseconds(ReadWaitMs(timeouts_[h]));
+    const auto timeouts = timeouts_.find(h);
+    if (timeouts == timeouts_.end()) return FailWith(EBADF, false);
+    std::optional<Clock::time_point> deadline;  // taken only when no byte is waiting
     for (;;) {
       const ssize_t n = read(h, &byte, 1);
       if (n == 1) {
@@ -267,7 +270,9 @@ class PosixPlatform final : public Platform {
       if (n == 0) return FailWith(EIO, false);  // hang-up
       if (errno == EINTR) continue;
       if (errno != EAGAIN) return FailWith(errno, false);
-      const int ready = WaitFor(h, POLLIN, deadline);
+      if (!deadline)
+        deadline = Clock::now() + std::chrono::milliseconds(ReadWaitMs(timeouts->second));
+      const int ready = WaitFor(h, POLLIN, *deadline);
       if (ready < 0) return FailWith(errno, false);
       if (ready == 0) return true;
     }
