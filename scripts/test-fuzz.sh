@@ -5,9 +5,11 @@
 # or undefined behaviour fails the step; the failing input is kept in
 # build/fuzz/artifacts.
 #   FUZZ_SECONDS=n   time per target (default 15, four targets)
-#   --grow           merge the inputs that add coverage into fuzz/corpus
+#   --grow           merge into fuzz/corpus the inputs that reach code the kept
+#                    ones do not (edges only, so the kept corpus stays small)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+scripts/install-deps.sh build test
 dir=${SKARNEL_FUZZ_BUILD_DIR:-build/fuzz}
 seconds=${FUZZ_SECONDS:-15}
 grow=0
@@ -35,7 +37,7 @@ for target in "${targets[@]}"; do
   grep -E '^stat::(number_of_executed_units|peak_rss_mb)' "$work/$target.log" | tr '\n' ' '
   echo "corpus $(ls "$work/$target" | wc -l)"
   if ((grow)); then
-    "$dir/fuzz/$target" -merge=1 "$kept" "$work/$target" >"$work/$target-merge.log" 2>&1
+    "$dir/fuzz/$target" -merge=1 -use_counters=0 "$kept" "$work/$target" >"$work/$target-merge.log" 2>&1
     echo "   kept corpus now $(ls "$kept" | wc -l) inputs"
   fi
 done

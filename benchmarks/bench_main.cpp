@@ -1,0 +1,128 @@
+// Runs the benchmarks, then prints each figure beside its reference and its
+// target.
+#include <unistd.h>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Counters = benchmark::UserCounters;
+
+// Keeps the counters of every run by "function/args" as it reports it.
+class SummaryReporter : public benchmark::ConsoleReporter {
+ public:
+  // Colours only on a terminal, so that kept output stays plain text.
+  SummaryReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
+
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
+      std::string key = run.run_name.function_name;
+      if (!run.run_name.args.empty()) key += "/" + run.run_name.args;
+      results_[key] = run.counters;
+    }
+  }
+
+  const Counters* Find(const std::string& key) const {
+    const auto it = results_.find(key);
+    return it == results_.end() ? nullptr : &it->second;
+  }
+
+ private:
+  std::map<std::string, Counters> results_;
+};
+
+double Value(const Counters& c, const char* name) {
+  const auto it = c.find(name);
+  return it == c.end() ? 0.0 : static_cast<double>(it->second);
+}
+
+const char* Verdict(bool met) {
+  return met ? "met" : "MISSED";
+}
+
+void Header() {
+  std::printf("\n%-40s %14s %14s %8s  %-14s %s\n", "Figure", "Library", "Reference", "Ratio",
+              "Target", "Result");
+  std::printf("%s\n", std::string(102, '-').c_str());
+}
+
+// Library against bare system calls, per call.
+void Ratio(const SummaryReporter& r, const char* key, const char* label, double target) {
+  const Counters* c = r.Find(key);
+  if (!c) return;
+  const double ratio = Value(*c, "ratio");
+  char target_text[32];
+  std::snprintf(target_text, sizeof target_text, "<= %.2fx", target);
+  std::printf("%-40s %11.3f us %11.3f us %7.3fx  %-14s %s\n", label, Value(*c, "library_us"),
+              Value(*c, "reference_us"), ratio, target_text, Verdict(ratio <= target));
+}
+
+void Timeout(const SummaryReporter& r) {
+  const Counters* c = r.Find("BM_ReadByteTimeout/1000");
+  if (!c) return;
+  const double over = Value(*c, "over_T_ms"), worst = Value(*c, "over_T_max_ms");
+  const double cpu = Value(*c, "cpu_ms_per_s");
+  std::printf("%-40s %11.3f ms %14s %8s  %-14s %s (worst %.3f ms)\n",
+              "ReadByte time-out T=1000: time over T", over, "", "", "<= 2 ms",
+              Verdict(worst <= 2.0), worst);
+  std::printf("%-40s %9.3f ms/s %14s %8s  %-14s %s\n", "ReadByte time-out: CPU while waiting", cpu,
+              "", "", "< 1 ms/s", Verdict(cpu < 1.0));
+}
+
+void Rs485(const SummaryReporter& r) {
+  const Counters* c = r.Find("BM_Rs485SendByte");
+  if (!c) return;
+  const double low = Value(*c, "min_ms"), high = Value(*c, "max_ms");
+  std::printf("%-40s %11.3f ms %14s %8s  %-14s %s (%.3f..%.3f ms, %.0f over 31 ms)\n",
+              "RS-485 SendByte, median", Value(*c, "median_ms"), "", "", "30..31 ms",
+              Verdict(low >= 30.0 && high <= 31.0), low, high, Value(*c, "over_31ms"));
+}
+
+void Journal(const SummaryReporter& r) {
+  const Counters* c = r.Find("BM_JournalFetch");
+  if (!c) return;
+  std::printf("%-40s %11.2f us %11.2f us %7.3fx  %-14s %s\n", "Journal fetch, wall per record",
+              Value(*c, "library_us"), Value(*c, "reference_us"), Value(*c, "ratio"), "(none)", "");
+  std::printf("%-40s %11.2f us %11.2f us %7.3fx  %-14s %s\n",
+              "Journal fetch, caller CPU per record", Value(*c, "library_cpu_us"),
+              Value(*c, "reference_cpu_us"), Value(*c, "cpu_ratio"), "(none)", "");
+}
+
+void ShowCodepage(const SummaryReporter& r) {
+  const Counters* c = r.Find("BM_ShowCodepageClick");
+  if (!c) return;
+  std::printf("%-40s %11.1f us %11.1f us %7.3fx  %-14s %s\n", "Show Codepage: click to last byte",
+              Value(*c, "click_to_last_byte_us"), Value(*c, "bare_to_last_byte_us"),
+              Value(*c, "ratio"), "(none)", "");
+  std::printf("%-40s %11.1f us %14s %8s  %-14s %s\n", "Show Codepage: click until it returns",
+              Value(*c, "click_return_us"), "", "", "(none)", "");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  SummaryReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+
+  Header();
+  Ratio(reporter, "BM_SendString/1", "SendString 1 byte vs write() loop", 1.05);
+  Ratio(reporter, "BM_SendString/64", "SendString 64 bytes vs write() loop", 1.05);
+  Ratio(reporter, "BM_SendString/4096", "SendString 4096 bytes vs write() loop", 1.05);
+  Ratio(reporter, "BM_SendByte", "SendByte vs one-byte write()", 1.05);
+  Ratio(reporter, "BM_ReadByteWaiting", "ReadByte, byte waiting, vs poll()+read()", 1.10);
+  Timeout(reporter);
+  Rs485(reporter);
+  Journal(reporter);
+  ShowCodepage(reporter);
+  return 0;
+}

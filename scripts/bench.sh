@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Builds a Release tree with the benchmarks (build/bench) and runs them: the
+# library and Skarnel's command path beside bare system calls on the same
+# pseudo-terminal, then Skarnel's start-up beside a bare Qt window. Extra
+# arguments go to skarnel_benchmarks (e.g. --benchmark_filter=SendByte).
+# The output is kept in build/bench/results.txt.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh build test
+dir=${SKARNEL_BENCH_BUILD_DIR:-build/bench}
+
+mkdir -p "$dir"
+echo "Building $dir (log in $dir/build.log)"
+if ! { cmake -S . -B "$dir" -DSKARNEL_BENCHMARKS=ON -DCMAKE_BUILD_TYPE=Release -DSKARNEL_TESTS=OFF &&
+  cmake --build "$dir" -j "$(nproc)"; } >"$dir/build.log" 2>&1; then
+  tail -n 40 "$dir/build.log"
+  exit 1
+fi
+
+{
+  echo "== $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) CPUs, $(uname -r)"
+  "$dir/benchmarks/skarnel_benchmarks" "$@"
+  startup=$dir/display_setup/main_window/bench/skarnel_startup_bench
+  if [[ -x "$startup" && $# -eq 0 ]]; then
+    echo
+    echo "== start-up"
+    runtime=$(mktemp -d)
+    XDG_RUNTIME_DIR=$runtime "$startup"
+    rm -rf "$runtime"
+  fi
+} 2>&1 | tee "$dir/results.txt"
