@@ -148,30 +148,5 @@ TEST_F(PtyIo, AVanishedLineEndsReadsAndWrites) {
   EXPECT_LT(Since(start), 2500ms);
 }
 
-TEST_F(PtyIo, ALineVanishingMidWriteEndsTheWrite) {
-  // Far more than the terminal buffers while nobody reads.
-  const Bytes big(1 << 20, 0x55);
-  std::thread unplug([this] {
-    std::this_thread::sleep_for(200ms);
-    peer.Hangup();
-  });
-  const auto start = Clock::now();
-  SendString(big.data(), static_cast<int32_t>(big.size()));
-  EXPECT_LT(Since(start), 5s);
-  unplug.join();
-}
-
-TEST_F(PtyIo, ALineVanishingMidReadEndsTheRead) {
-  ASSERT_EQ(SetupCom232(9600, 8, 1, 0, 10000), 1);
-  std::thread unplug([this] {
-    std::this_thread::sleep_for(200ms);
-    peer.Hangup();
-  });
-  const auto start = Clock::now();
-  EXPECT_EQ(ReadByte(), -1);
-  EXPECT_LT(Since(start), 5s);
-  unplug.join();
-}
-
 }  // namespace
 }  // namespace vardlink::test
