@@ -25,7 +25,16 @@ fi
     echo
     echo "== start-up"
     runtime=$(mktemp -d)
+    # A window's start-up means most on a real display: without one, a private Xvfb.
+    xvfb=""
+    if [[ -z "${DISPLAY:-}" ]] && command -v Xvfb >/dev/null; then
+      Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$runtime/display" 2>/dev/null &
+      xvfb=$!
+      for _ in $(seq 50); do [[ -s "$runtime/display" ]] && break; sleep 0.1; done
+      export DISPLAY=":$(cat "$runtime/display")"
+    fi
     XDG_RUNTIME_DIR=$runtime "$startup"
+    [[ -z "$xvfb" ]] || kill "$xvfb"
     rm -rf "$runtime"
   fi
 } 2>&1 | tee "$dir/results.txt"
