@@ -100,7 +100,8 @@ QWidget* CreateWidget(const Control& row, QWidget* parent) {
       return list;
     }
     case Kind::Memo: {
-      auto* memo = new QPlainTextEdit(items.join('\n'), parent);
+      // The text comes last, in FillMemo, so that it is laid out once.
+      auto* memo = new QPlainTextEdit(parent);
       memo->setLineWrapMode(QPlainTextEdit::NoWrap);
       memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
       memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -175,12 +176,17 @@ void MakeNote(QPlainTextEdit& memo) {
   memo.setPalette(palette);
 }
 
+void FillMemo(QPlainTextEdit& memo, const Control& row) {
+  memo.setPlainText(SplitItems(row.start.items).join('\n'));
+}
+
 QWidget* BuildControl(const Control& row, QWidget* parent) {
   QWidget* widget = CreateWidget(row, parent);
   widget->setObjectName(QString::fromUtf8(row.name));
   ApplyLook(*widget, row.look);
   if (row.kind == Kind::Button) KeepButtonText(*widget);
   if (row.start.flags & kNote) MakeNote(static_cast<QPlainTextEdit&>(*widget));
+  if (row.kind == Kind::Memo) FillMemo(static_cast<QPlainTextEdit&>(*widget), row);
   widget->setGeometry(row.rect.left, row.rect.top, row.rect.width, row.rect.height);
   if (auto* group = dynamic_cast<RadioGroup*>(widget)) group->Arrange();
   if (auto* bar = dynamic_cast<StatusPanels*>(widget)) bar->Arrange();

@@ -1,6 +1,10 @@
 // Skarnel: start-up and shutdown.
+#include <QAccessible>
+#include <QFontDatabase>
 #include <chrono>
 #include <memory>
+#include <system_error>
+#include <thread>
 
 #include "main_form.h"
 #include "message_presenter.h"
@@ -9,7 +13,22 @@
 
 namespace {
 
+// Loads the font database in the background while the accessibility bridge
+// starts (it waits on the session bus); the form's first font query then
+// finds the database loaded or waits for it.
+std::jthread LoadFontsAside() {
+  std::jthread loader;
+  try {
+    loader = std::jthread([] { QFontDatabase::families(); });
+  } catch (const std::system_error&) {
+    // No thread: the form loads the fonts itself.
+  }
+  QAccessible::isActive();
+  return loader;
+}
+
 void RunMainForm(SkarnelApplication& application, std::chrono::steady_clock::time_point started) {
+  const std::jthread font_loader = LoadFontsAside();
   skarnel::InstallMessagePresenter();
   auto form = std::make_unique<TMainForm>();
   MainForm = form.get();
