@@ -1,14 +1,11 @@
 #include "bench_line.h"
 
-#include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -22,22 +19,8 @@ namespace {
 
 }  // namespace
 
-BenchLine::BenchLine() {
-  master_fd_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
-  if (master_fd_ < 0) Fail("posix_openpt");
-  if (grantpt(master_fd_) != 0 || unlockpt(master_fd_) != 0) Fail("grantpt/unlockpt");
-  char name[128];
-  if (ptsname_r(master_fd_, name, sizeof name) != 0) Fail("ptsname_r");
-  terminal_fd_ = open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (terminal_fd_ < 0) Fail("open terminal end");
-  setenv("VARDLINK_COM1", name, 1);
-}
-
 BenchLine::~BenchLine() {
   StopDraining();
-  unsetenv("VARDLINK_COM1");
-  close(terminal_fd_);
-  close(master_fd_);
 }
 
 void BenchLine::StartDraining() {
@@ -53,14 +36,14 @@ void BenchLine::StopDraining() {
 void BenchLine::Drain() {
   uint8_t buffer[65536];
   while (!stop_) {
-    const ssize_t n = read(master_fd_, buffer, sizeof buffer);
+    const ssize_t n = read(MasterFd(), buffer, sizeof buffer);
     if (n > 0) {
       const int64_t now = Clock::now().time_since_epoch().count();
       const uint64_t total = received_ += static_cast<uint64_t>(n);
       if (total >= target_ && reached_ns_ == 0) reached_ns_ = now;
       continue;
     }
-    pollfd p{master_fd_, POLLIN, 0};
+    pollfd p{MasterFd(), POLLIN, 0};
     poll(&p, 1, 10);
   }
 }
@@ -80,7 +63,7 @@ Clock::time_point BenchLine::WaitExpected(std::chrono::milliseconds limit) {
 }
 
 void BenchLine::PeerWrite(const uint8_t* data, size_t size) {
-  WriteAll(master_fd_, data, size);
+  WriteAll(MasterFd(), data, size);
 }
 
 void WriteAll(int fd, const uint8_t* data, size_t count) {

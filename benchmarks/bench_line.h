@@ -1,5 +1,6 @@
-// A pseudo-terminal pair as COM1 for the benchmarks: the library opens the
-// terminal end through VARDLINK_COM1; the benchmark owns the master end.
+// A pseudo-terminal pair as COM1 for the benchmarks (the tests' peer): the
+// library opens the terminal end through VARDLINK_COM1; the benchmark owns the
+// master end, which does not block.
 #pragma once
 
 #include <atomic>
@@ -8,18 +9,20 @@
 #include <cstdint>
 #include <thread>
 
+#include "pty_peer.h"
+
 namespace bench {
 
 using Clock = std::chrono::steady_clock;
 
 class BenchLine {
  public:
-  BenchLine();
+  BenchLine() = default;
   ~BenchLine();
   BenchLine(const BenchLine&) = delete;
   BenchLine& operator=(const BenchLine&) = delete;
 
-  int MasterFd() const { return master_fd_; }
+  int MasterFd() const { return peer_.MasterFd(); }
 
   // A thread that reads everything the library sends, so that writes never
   // wait for room, and notes when each byte arrived.
@@ -39,8 +42,7 @@ class BenchLine {
  private:
   void Drain();
 
-  int master_fd_ = -1;
-  int terminal_fd_ = -1;  // held so the master sees no hang-up between opens
+  vardlink::test::PtyPeer peer_{1};
   std::atomic<bool> stop_{false};
   std::atomic<uint64_t> received_{0};
   std::atomic<uint64_t> target_{UINT64_MAX};

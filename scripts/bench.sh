@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds a Release tree with the benchmarks (build/bench) and runs them: the
-# library and Skarnel's command path beside bare system calls on the same
-# pseudo-terminal, then Skarnel's start-up beside a bare Qt window. Extra
+# Builds the benchmarks in a Release tree (build/bench, configured with the
+# tests, whose pseudo-terminal peer they share) and runs them: the library and
+# Skarnel's command path beside bare system calls on the same pseudo-terminal,
+# then Skarnel's start-up beside a bare Qt window. Extra
 # arguments go to skarnel_benchmarks (e.g. --benchmark_filter=SendByte).
 # The output is kept in build/bench/results.txt.
 set -euo pipefail
@@ -11,8 +12,8 @@ dir=${SKARNEL_BENCH_BUILD_DIR:-build/bench}
 
 mkdir -p "$dir"
 echo "Building $dir (log in $dir/build.log)"
-if ! { cmake -S . -B "$dir" -DSKARNEL_BENCHMARKS=ON -DCMAKE_BUILD_TYPE=Release -DSKARNEL_TESTS=OFF &&
-  cmake --build "$dir" -j "$(nproc)"; } >"$dir/build.log" 2>&1; then
+if ! { cmake -S . -B "$dir" -DSKARNEL_BENCHMARKS=ON -DCMAKE_BUILD_TYPE=Release -DSKARNEL_TESTS=ON &&
+  cmake --build "$dir" -j "$(nproc)" --target skarnel_benchmarks skarnel_startup_bench; } >"$dir/build.log" 2>&1; then
   tail -n 40 "$dir/build.log"
   exit 1
 fi

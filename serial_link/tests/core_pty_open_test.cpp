@@ -1,7 +1,6 @@
 // Opening ports on pseudo-terminals: which device, exclusive use, the
 // system's texts for failures.
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -22,15 +21,6 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 using namespace std::chrono_literals;
-
-// Whether another open file description could lock the device now.
-bool FreeToLock(const std::string& path) {
-  const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return false;
-  const bool free = flock(fd, LOCK_EX | LOCK_NB) == 0;
-  close(fd);
-  return free;
-}
 
 // Whether the terminal refuses opens by anyone but root (TIOCEXCL).
 bool Exclusive(const std::string& path) {

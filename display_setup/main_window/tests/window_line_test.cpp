@@ -12,7 +12,7 @@
 #include <memory>
 
 #include "form_test_util.h"
-#include "pty_line.h"
+#include "pty_peer.h"
 #include "radio_group.h"
 #include "status_panels.h"
 #include "vardlink.h"
@@ -59,7 +59,7 @@ class SkarnelWindowLine : public testing::Test {
     unsetenv("VARDLINK_COM1");
     VardlinkSetMessagePresenter(nullptr);
   }
-  virtual std::string LinePath() { return line.Path(); }
+  virtual std::string LinePath() { return line.TerminalPath(); }
 
   // What arrives for a write of `expected.size()` bytes, and anything after it.
   Bytes Arrived(std::size_t count) {
@@ -70,7 +70,7 @@ class SkarnelWindowLine : public testing::Test {
 
   void SelectCharType(int index) { form->RadioGroup_charType->Buttons()[index]->click(); }
 
-  PtyLine line;
+  vardlink::test::PtyPeer line{1};
   std::unique_ptr<TMainForm> form;
 };
 
@@ -150,16 +150,16 @@ TEST_F(SkarnelWindowLine, LineButtonsWriteTheirLine) {
 TEST_F(SkarnelWindowLine, AnotherBaudRateReopensThePortAtThatRate) {
   Click(form->UART_open);
   ASSERT_EQ(form->UART_open->text(), "Close COM");
-  EXPECT_EQ(line.Speed(), B9600);
+  EXPECT_EQ(line.TerminalSpeed(), 9600u);
 
   QTest::keyClick(form->UART_baudrate, Qt::Key_Down);  // 19200, while connected
-  EXPECT_EQ(line.Speed(), B19200);
+  EXPECT_EQ(line.TerminalSpeed(), 19200u);
   EXPECT_EQ(form->StatusBar->PanelText(0), "Connect COM1");
 
   Click(form->UART_open);  // closed
   EXPECT_EQ(form->StatusBar->PanelText(0), "Disconnect COM");
   QTest::keyClick(form->UART_baudrate, Qt::Key_End);  // 115200, while closed
-  EXPECT_EQ(line.Speed(), B115200);
+  EXPECT_EQ(line.TerminalSpeed(), 115200u);
   EXPECT_EQ(form->UART_open->text(), "Close COM");
   Click(form->Control("cSelfTest"));
   EXPECT_EQ(Arrived(2), (Bytes{0x1F, 0x40}));
@@ -168,9 +168,9 @@ TEST_F(SkarnelWindowLine, AnotherBaudRateReopensThePortAtThatRate) {
 TEST_F(SkarnelWindowLine, ClosingTheWindowClosesThePort) {
   Click(form->UART_open);
   ASSERT_EQ(form->UART_open->text(), "Close COM");
-  EXPECT_FALSE(line.WaitTerminalClosed(50ms));
+  EXPECT_FALSE(line.WaitTerminalFree(50ms));
   EXPECT_TRUE(form->close());
-  EXPECT_TRUE(line.WaitTerminalClosed(1s));
+  EXPECT_TRUE(line.WaitTerminalFree(1s));
 }
 
 class SkarnelWindowMissingLine : public SkarnelWindowLine {

@@ -2,12 +2,14 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -104,6 +106,23 @@ std::vector<uint8_t> PtyPeer::ReadExactly(size_t n, std::chrono::milliseconds li
   return ReadUntil(n, limit);
 }
 
+std::vector<uint8_t> PtyPeer::ReadUntilQuiet(std::chrono::milliseconds quiet) {
+  std::vector<uint8_t> got;
+  for (;;) {
+    pollfd p{master_fd_, POLLIN, 0};
+    const int ready = poll(&p, 1, static_cast<int>(quiet.count()));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0 || !(p.revents & POLLIN)) return got;
+    uint8_t buffer[4096];
+    const ssize_t n = read(master_fd_, buffer, sizeof buffer);
+    if (n > 0) {
+      got.insert(got.end(), buffer, buffer + n);
+      continue;
+    }
+    if (n == 0 || (errno != EAGAIN && errno != EINTR)) return got;  // EIO: terminal end gone
+  }
+}
+
 termios PtyPeer::TerminalSettings() const {
   termios t{};
   if (tcgetattr(terminal_fd_, &t) != 0) ADD_FAILURE() << "tcgetattr: " << std::strerror(errno);
@@ -114,6 +133,23 @@ uint32_t PtyPeer::TerminalSpeed() const {
   uint32_t baud = 0;
   if (!posix::ReadSpeed(terminal_fd_, baud)) ADD_FAILURE() << "TCGETS2: " << std::strerror(errno);
   return baud;
+}
+
+bool FreeToLock(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool free = flock(fd, LOCK_EX | LOCK_NB) == 0;
+  close(fd);
+  return free;
+}
+
+bool PtyPeer::WaitTerminalFree(std::chrono::milliseconds limit) const {
+  const auto deadline = Clock::now() + limit;
+  while (!FreeToLock(terminal_path_)) {
+    if (MillisecondsLeft(deadline) == 0) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
 }
 
 }  // namespace vardlink::test

@@ -33,10 +33,16 @@ class PtyPeer {
   std::vector<uint8_t> Read(size_t max, std::chrono::milliseconds wait);
   // Reads until `n` bytes have arrived or `limit` has passed.
   std::vector<uint8_t> ReadExactly(size_t n, std::chrono::milliseconds limit);
+  // Everything that arrives until the line has been quiet for `quiet`.
+  std::vector<uint8_t> ReadUntilQuiet(std::chrono::milliseconds quiet);
   // The terminal end's settings as the library left them.
   termios TerminalSettings() const;
   // The terminal end's speed, including speeds set through termios2.
   uint32_t TerminalSpeed() const;
+  // Whether another open of the terminal end can take an exclusive flock
+  // within `limit`: the library holds one while it has the port open. (The
+  // master end cannot tell, as this peer keeps the terminal end open.)
+  bool WaitTerminalFree(std::chrono::milliseconds limit) const;
 
   // Closes the master end: the line vanishes as an unplugged adapter does.
   void Hangup();
@@ -52,5 +58,8 @@ class PtyPeer {
   std::string terminal_path_;
   std::string variable_;
 };
+
+// Whether another open file description could lock the device now.
+bool FreeToLock(const std::string& path);
 
 }  // namespace vardlink::test
