@@ -13,7 +13,7 @@ dir=${SKARNEL_BENCH_BUILD_DIR:-build/bench}
 mkdir -p "$dir"
 echo "Building $dir (log in $dir/build.log)"
 if ! { cmake -S . -B "$dir" -DSKARNEL_BENCHMARKS=ON -DCMAKE_BUILD_TYPE=Release -DSKARNEL_TESTS=ON &&
-  cmake --build "$dir" -j "$(nproc)" --target skarnel_benchmarks skarnel_startup_bench; } >"$dir/build.log" 2>&1; then
+  cmake --build "$dir" -j "${JOBS:-$(nproc)}" --target skarnel_benchmarks skarnel_startup_bench; } >"$dir/build.log" 2>&1; then
   tail -n 40 "$dir/build.log"
   exit 1
 fi
@@ -26,8 +26,9 @@ fi
     echo
     echo "== start-up"
     runtime=$(mktemp -d)
-    # A window's start-up means most on a real display: without one, a private Xvfb.
     xvfb=""
+    trap '[[ -z "$xvfb" ]] || kill "$xvfb" 2>/dev/null; rm -rf "$runtime"' EXIT
+    # A window's start-up means most on a real display: without one, a private Xvfb.
     if [[ -z "${DISPLAY:-}" ]] && command -v Xvfb >/dev/null; then
       Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$runtime/display" 2>/dev/null &
       xvfb=$!
@@ -35,7 +36,5 @@ fi
       export DISPLAY=":$(cat "$runtime/display")"
     fi
     XDG_RUNTIME_DIR=$runtime "$startup"
-    [[ -z "$xvfb" ]] || kill "$xvfb"
-    rm -rf "$runtime"
   fi
 } 2>&1 | tee "$dir/results.txt"

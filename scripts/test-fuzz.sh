@@ -17,7 +17,7 @@ grow=0
 targets=(fuzz_memo_line fuzz_checksum fuzz_read_stream fuzz_get_flow_bill)
 
 CC=clang CXX=clang++ cmake -S . -B "$dir" -DSKARNEL_FUZZ=ON -DSKARNEL_TESTS=OFF >/dev/null
-cmake --build "$dir" -j "$(nproc)" --target fuzz_targets
+cmake --build "$dir" -j "${JOBS:-$(nproc)}" --target fuzz_targets
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

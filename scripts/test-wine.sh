@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=${VARDLINK_MINGW_BUILD_DIR:-build/mingw}
-jobs=$(nproc)
+jobs=${JOBS:-$(nproc)}
 
 cmake -S . -B "$dir" -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw-w64.cmake \
   -DSKARNEL_LIBRARY_ONLY=ON -DSKARNEL_TESTS=ON

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the normal build, the sanitizer
 # build, the Windows library under Wine and the fuzz targets for a short time.
+# JOBS=n limits the parallelism of builds and tests (default: all cores).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh build run test
 
-jobs=$(nproc)
+jobs=${JOBS:-$(nproc)}
+export JOBS=$jobs
 run_suite() {  # build dir, extra cmake args...
   local dir=$1; shift
   cmake -S . -B "$dir" -DSKARNEL_TESTS=ON "$@"
@@ -14,7 +16,7 @@ run_suite() {  # build dir, extra cmake args...
 }
 
 echo "== build and tests"
-run_suite build/release
+run_suite build/test
 echo "== AddressSanitizer and UndefinedBehaviorSanitizer"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_suite build/sanitize -DSKARNEL_SANITIZE=ON
 for step in scripts/test-*.sh; do

@@ -11,8 +11,8 @@ namespace skarnel {
 class ConnectionView {
  public:
   virtual ~ConnectionView() = default;
-  virtual int PortIndex() const = 0;       // selected index of UART_port
-  virtual std::string BaudText() const = 0; // text of UART_baudrate
+  virtual int PortIndex() const = 0;         // selected index of UART_port
+  virtual std::string BaudText() const = 0;  // text of UART_baudrate
   virtual void SetOpenCaption(const std::string& caption) = 0;
   virtual int OpenTag() const = 0;
   virtual void SetOpenTag(int tag) = 0;
@@ -34,7 +34,7 @@ class SendOptionsView {
   virtual ~SendOptionsView() = default;
   virtual int CharTypeIndex() const = 0;  // 0 Normal, 1 QR Code, 2 Bar Code, 3 Digital Pipe
   virtual bool SkipEnterChecked() const = 0;
-  virtual int CharsIndex() const = 0;     // 0 "20 chars", 1 "30 chars", 2 "40 chars", 3 "all"
+  virtual int CharsIndex() const = 0;  // 0 "20 chars", 1 "30 chars", 2 "40 chars", 3 "all"
   virtual void SetCharsEnabled(bool enabled) = 0;
 };
 

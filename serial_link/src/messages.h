@@ -9,11 +9,11 @@ namespace vardlink {
 
 // Fixed texts, stored as GB2312 bytes.
 namespace gb2312 {
-extern const char kPortOccupied[];     // 串口被占用!
-extern const char kStopBitError[];     // 停止位错!
-extern const char kNotJournalRecord[]; // 不是收款机流水记录
-extern const char kRecordTypeError[];  // 流水记录类型码错！
-extern const char kRecordLengthError[];// 流水记录长度格式错！
+extern const char kPortOccupied[];       // 串口被占用!
+extern const char kStopBitError[];       // 停止位错!
+extern const char kNotJournalRecord[];   // 不是收款机流水记录
+extern const char kRecordTypeError[];    // 流水记录类型码错！
+extern const char kRecordLengthError[];  // 流水记录长度格式错！
 }  // namespace gb2312
 
 // Shows a UTF-8 text; returns when the operator has dismissed it.
