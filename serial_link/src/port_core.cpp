@@ -73,7 +73,8 @@ void ApplyReadTimeout(int32_t read_timeout_ms) {
   platform.GetTimeouts(ComHandle, timeouts);
   timeouts.read_interval = kMaxDword;
   timeouts.read_total_multiplier = kMaxDword;
-  timeouts.read_total_constant = static_cast<uint32_t>(read_timeout_ms);
+  // A negative time-out is no wait at all, as 0 is (never 49.7 days).
+  timeouts.read_total_constant = static_cast<uint32_t>(std::max(read_timeout_ms, int32_t{0}));
   platform.SetTimeouts(ComHandle, timeouts);
 }
 
