@@ -119,7 +119,8 @@ int main(int argc, char** argv) {
   Ratio(reporter, "BM_SendString/64", "SendString 64 bytes vs write() loop", 1.05);
   Ratio(reporter, "BM_SendString/4096", "SendString 4096 bytes vs write() loop", 1.05);
   Ratio(reporter, "BM_SendByte", "SendByte vs one-byte write()", 1.05);
-  Ratio(reporter, "BM_ReadByteWaiting", "ReadByte, byte waiting, vs poll()+read()", 1.10);
+  Ratio(reporter, "BM_ReadByteWaiting/0", "ReadByte, byte waiting, vs bare read()", 1.05);
+  Ratio(reporter, "BM_ReadByteWaiting/1", "ReadByte, byte waiting, vs poll()+read()", 1.10);
   Timeout(reporter);
   Rs485(reporter);
   Journal(reporter);

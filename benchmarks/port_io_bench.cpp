@@ -68,11 +68,13 @@ void BM_SendByte(benchmark::State& state) {
 }
 BENCHMARK(BM_SendByte)->UseManualTime()->Iterations(20000);
 
-// Bytes already waiting in the receive queue when the read starts.
+// Bytes already waiting in the receive queue when the read starts, against
+// a bare read() (argument 0) and against poll()+read() (argument 1).
 void BM_ReadByteWaiting(benchmark::State& state) {
   OpenLine open;
   if (!open.Ok(state)) return;
   const int fd = open.Fd();
+  const bool poll_first = state.range(0) == 1;
   const std::vector<uint8_t> bytes(2 * kBatch, 0x7E);
   RunPaired(
       state, kBatch,
@@ -82,12 +84,12 @@ void BM_ReadByteWaiting(benchmark::State& state) {
       },
       [] { benchmark::DoNotOptimize(ReadByte()); },
       [&] {
-        pollfd p{fd, POLLIN, 0};
         uint8_t byte;
-        if (poll(&p, 1, 1000) == 1) benchmark::DoNotOptimize(read(fd, &byte, 1));
+        pollfd p{fd, POLLIN, 0};
+        if (!poll_first || poll(&p, 1, 1000) == 1) benchmark::DoNotOptimize(read(fd, &byte, 1));
       });
 }
-BENCHMARK(BM_ReadByteWaiting)->UseManualTime()->Iterations(20000);
+BENCHMARK(BM_ReadByteWaiting)->Arg(0)->Arg(1)->UseManualTime()->Iterations(20000);
 
 // A read with nothing arriving, T = 1000 ms: how far past T it returns, and
 // how much CPU the wait uses.

@@ -21,16 +21,18 @@ fi
 {
   echo "== $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) CPUs, $(uname -r)"
   "$dir/benchmarks/skarnel_benchmarks" "$@"
-  startup=$dir/display_setup/main_window/bench/skarnel_startup_bench
+  startup=$dir/benchmarks/skarnel_startup_bench
   if [[ -x "$startup" && $# -eq 0 ]]; then
     echo
     echo "== start-up"
     runtime=$(mktemp -d)
     xvfb=""
     trap '[[ -z "$xvfb" ]] || kill "$xvfb" 2>/dev/null; rm -rf "$runtime"' EXIT
-    # A window's start-up means most on a real display: without one, a private Xvfb.
+    # A window's start-up means most on a real display: without one, a private
+    # Xvfb that stays up between the programs (-noreset), as a desktop's server
+    # does, so that no run pays the server's own start.
     if [[ -z "${DISPLAY:-}" ]] && command -v Xvfb >/dev/null; then
-      Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$runtime/display" 2>/dev/null &
+      Xvfb -displayfd 3 -noreset -screen 0 1280x1024x24 -nolisten tcp 3>"$runtime/display" 2>/dev/null &
       xvfb=$!
       for _ in $(seq 50); do [[ -s "$runtime/display" ]] && break; sleep 0.1; done
       export DISPLAY=":$(cat "$runtime/display")"

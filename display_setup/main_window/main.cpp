@@ -1,11 +1,9 @@
 // Skarnel: start-up and shutdown.
 #include <QAccessible>
-#include <QFontDatabase>
 #include <chrono>
 #include <memory>
-#include <system_error>
-#include <thread>
 
+#include "fonts_aside.h"
 #include "main_form.h"
 #include "message_presenter.h"
 #include "skarnel_application.h"
@@ -13,22 +11,12 @@
 
 namespace {
 
-// Loads the font database in the background while the accessibility bridge
-// starts (it waits on the session bus); the form's first font query then
-// finds the database loaded or waits for it.
-std::jthread LoadFontsAside() {
-  std::jthread loader;
-  try {
-    loader = std::jthread([] { QFontDatabase::families(); });
-  } catch (const std::system_error&) {
-    // No thread: the form loads the fonts itself.
-  }
+void RunMainForm(SkarnelApplication& application, FontsAside& fonts,
+                 std::chrono::steady_clock::time_point started) {
+  fonts.ApplicationReady();
+  // Starts the accessibility bridge (it may wait on the session bus) while
+  // the font database loads.
   QAccessible::isActive();
-  return loader;
-}
-
-void RunMainForm(SkarnelApplication& application, std::chrono::steady_clock::time_point started) {
-  const std::jthread font_loader = LoadFontsAside();
   skarnel::InstallMessagePresenter();
   auto form = std::make_unique<TMainForm>();
   MainForm = form.get();
@@ -42,9 +30,10 @@ void RunMainForm(SkarnelApplication& application, std::chrono::steady_clock::tim
 int main(int argc, char* argv[]) {
   const auto started = std::chrono::steady_clock::now();
   std::unique_ptr<SkarnelApplication> application;
+  FontsAside fonts;  // ends before the application does
   try {
     application = std::make_unique<SkarnelApplication>(argc, argv);
-    RunMainForm(*application, started);
+    RunMainForm(*application, fonts, started);
   } catch (...) {
     skarnel::ShowCurrentException();
   }
