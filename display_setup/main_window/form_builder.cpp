@@ -13,6 +13,7 @@
 #include <QRadioButton>
 #include <QTextDocument>
 
+#include "keyboard_controls.h"
 #include "radio_group.h"
 #include "status_panels.h"
 
@@ -84,7 +85,7 @@ QWidget* CreateWidget(const Control& row, QWidget* parent) {
     case Kind::GroupBox:
       return new QGroupBox(caption, parent);
     case Kind::Button: {
-      auto* button = new QPushButton(caption, parent);
+      auto* button = new PushButton(caption, parent);
       button->setAutoDefault(false);
       return button;
     }
@@ -101,7 +102,7 @@ QWidget* CreateWidget(const Control& row, QWidget* parent) {
     }
     case Kind::Memo: {
       // The text comes last, in FillMemo, so that it is laid out once.
-      auto* memo = new QPlainTextEdit(parent);
+      auto* memo = new MemoEdit(parent);
       memo->setLineWrapMode(QPlainTextEdit::NoWrap);
       memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
       memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
