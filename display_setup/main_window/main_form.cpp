@@ -135,6 +135,8 @@ void TMainForm::BindEvents() {
   }
   BindPick(UART_port);
   BindPick(UART_baudrate);
+  connect(Memo->document(), &QTextDocument::contentsChanged, this,
+          [this] { memo_lines_valid_ = false; });
 }
 
 // A pick-only list reports a pick by the user that changes its selection.
@@ -269,22 +271,28 @@ void TMainForm::CheckBox_StopEnterClick(QObject*) {
   logic_.CheckBox_StopEnterClick();
 }
 
-// The memo's lines as typed: a paragraph or a line separator ends a line.
-QStringList TMainForm::MemoLines() const {
-  QString text = Memo->document()->toRawText();
-  text.replace(QChar::ParagraphSeparator, '\n').replace(QChar::LineSeparator, '\n');
-  return text.split('\n');
+// The memo's lines as typed, split once after each change of its text (a
+// send reads the count before every line): a paragraph or a line separator
+// ends a line.
+const QStringList& TMainForm::MemoLines() const {
+  if (!memo_lines_valid_) {
+    QString text = Memo->document()->toRawText();
+    text.replace(QChar::ParagraphSeparator, '\n').replace(QChar::LineSeparator, '\n');
+    memo_lines_ = text.split('\n');
+    memo_lines_valid_ = true;
+  }
+  return memo_lines_;
 }
 
 // A last line that is empty does not count, so an empty memo has none.
 int TMainForm::LineCount() const {
-  const QStringList lines = MemoLines();
+  const QStringList& lines = MemoLines();
   const auto count = static_cast<int>(lines.size());
   return lines.last().isEmpty() ? count - 1 : count;
 }
 
 std::string TMainForm::Line(int index) const {
-  const QStringList lines = MemoLines();
+  const QStringList& lines = MemoLines();
   if (index < 0 || index >= lines.size()) return {};
   const QString& line = lines[index];
   return skarnel::ToWindows1252(

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QHash>
+#include <QStringList>
 #include <QWidget>
 #include <array>
 #include <optional>
@@ -103,11 +104,13 @@ class TMainForm : public QWidget, public skarnel::MainWindowView {
   void BindEvents();
   void BindPick(QComboBox* list);
   void RunCommand(skarnel::CommandHandler handler, QObject* Sender);
-  QStringList MemoLines() const;
+  const QStringList& MemoLines() const;
 
   QHash<QString, QWidget*> controls_;
   std::array<QAbstractButton*, kDisplayButtonCount> display_buttons_{};
   int open_tag_ = 0;
+  mutable QStringList memo_lines_;
+  mutable bool memo_lines_valid_ = false;
   skarnel::SkarnelLogic logic_;
 };
 
