@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
@@ -13,6 +14,7 @@
 #include <QRadioButton>
 #include <QTextDocument>
 
+#include "group_box.h"
 #include "keyboard_controls.h"
 #include "radio_group.h"
 #include "status_panels.h"
@@ -83,7 +85,7 @@ QWidget* CreateWidget(const Control& row, QWidget* parent) {
       return panel;
     }
     case Kind::GroupBox:
-      return new QGroupBox(caption, parent);
+      return new GroupBox(caption, parent);
     case Kind::Button: {
       auto* button = new PushButton(caption, parent);
       button->setAutoDefault(false);
@@ -129,11 +131,18 @@ QWidget* CreateWidget(const Control& row, QWidget* parent) {
   return nullptr;
 }
 
+// Text of disabled controls on a container of its own colour: the system's
+// pale grey text is barely readable on sky blue.
+constexpr QColor kDisabledText(96, 96, 96);
+
 void ApplyLook(QWidget& widget, const Look& look) {
   QPalette palette = widget.palette();
   if (look.background != Colour::Parent) {
     widget.setAutoFillBackground(true);
     palette.setColor(QPalette::Window, ColourValue(look.background));
+    for (const auto role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text}) {
+      palette.setColor(QPalette::Disabled, role, kDisabledText);
+    }
   }
   if (look.text != Colour::Parent) {
     const QColor text = ColourValue(look.text);
@@ -166,15 +175,25 @@ void KeepButtonText(QWidget& button) {
   button.setPalette(palette);
 }
 
-// A flat, read-only memo in its container's colour.
-void MakeNote(QPlainTextEdit& memo) {
+// A flat, read-only memo in its container's colour. Its lines take the
+// largest pixel size, up to the container's, at which all of them fit its
+// height: a face taller than the designed one would cut the last line.
+void MakeNote(QPlainTextEdit& memo, const Control& row) {
   memo.setReadOnly(true);
   memo.setFrameShape(QFrame::NoFrame);
   memo.setLineWrapMode(QPlainTextEdit::WidgetWidth);
-  memo.document()->setDocumentMargin(1);
+  constexpr int kMargin = 1;
+  memo.document()->setDocumentMargin(kMargin);
   QPalette palette = memo.palette();
   palette.setColor(QPalette::Base, palette.color(QPalette::Window));
   memo.setPalette(palette);
+  const auto lines = static_cast<int>(SplitItems(row.start.items).size());
+  QFont font = memo.font();
+  while (font.pixelSize() > 1 &&
+         kMargin + lines * QFontMetrics(font).lineSpacing() > row.rect.height) {
+    font.setPixelSize(font.pixelSize() - 1);
+  }
+  memo.setFont(font);
 }
 
 void FillMemo(QPlainTextEdit& memo, const Control& row) {
@@ -186,7 +205,7 @@ QWidget* BuildControl(const Control& row, QWidget* parent) {
   widget->setObjectName(QString::fromUtf8(row.name));
   ApplyLook(*widget, row.look);
   if (row.kind == Kind::Button) KeepButtonText(*widget);
-  if (row.start.flags & kNote) MakeNote(static_cast<QPlainTextEdit&>(*widget));
+  if (row.start.flags & kNote) MakeNote(static_cast<QPlainTextEdit&>(*widget), row);
   if (row.kind == Kind::Memo) FillMemo(static_cast<QPlainTextEdit&>(*widget), row);
   widget->setGeometry(row.rect.left, row.rect.top, row.rect.width, row.rect.height);
   if (auto* group = dynamic_cast<RadioGroup*>(widget)) group->Arrange();
