@@ -18,6 +18,7 @@
 #include "serial_link_calls.h"
 #include "skarnel_logic.h"
 #include "text_sending.h"
+#include "vardlink_calls.h"
 #include "window_view.h"
 
 namespace bench {
@@ -50,15 +51,15 @@ void BM_ShowCodepageClick(benchmark::State& state) {
   line.StartDraining();
   TrivialView view;
   skarnel::SkarnelLogic logic(skarnel::VardlinkCalls(), view);
-  logic.Construct();
-  logic.ConnectPort();
-  const int fd = logic.PortHandle();
+  logic.connection.Construct();
+  logic.connection.ConnectPort();
+  const int fd = logic.connection.PortHandle();
   if (fd <= 0) {
     state.SkipWithError("cannot open COM1 on a pseudo-terminal");
     return;
   }
   const std::vector<uint8_t> command =
-      skarnel::CommandBytes(skarnel::DisplayButton::Button_ASC2, true, false);
+      skarnel::CommandBytes(skarnel::ButtonNamed("Button_ASC2"), true, false);
   const auto to_last_byte = [&](auto send) {
     line.Expect(command.size());
     const auto start = Clock::now();
@@ -72,8 +73,8 @@ void BM_ShowCodepageClick(benchmark::State& state) {
   for (auto _ : state) {
     const auto run_click = [&] {
       const auto [to_last, to_return] = to_last_byte([&] {
-        logic.RunCommand(skarnel::CommandHandler::Button_ASC1Click,
-                         skarnel::DisplayButton::Button_ASC2, true);
+        logic.commands.RunCommand(skarnel::CommandHandler::Button_ASC1Click,
+                                  skarnel::ButtonNamed("Button_ASC2"), true);
       });
       click += to_last;
       click_return += to_return;
@@ -93,7 +94,7 @@ void BM_ShowCodepageClick(benchmark::State& state) {
     }
     click_first = !click_first;
   }
-  logic.MainWinClose();
+  logic.connection.MainWinClose();
   const double n = static_cast<double>(state.iterations());
   state.counters["bytes"] = static_cast<double>(command.size());
   state.counters["click_to_last_byte_us"] = click.count() / n * 1e6;
