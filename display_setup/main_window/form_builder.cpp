@@ -54,21 +54,21 @@ QFont NamedFont(const QString& face, int pixel_size) {
 QColor ColourValue(Colour colour) {
   const QPalette system = QApplication::palette();
   switch (colour) {
-    case Colour::ButtonFace:
+    case Colour::kButtonFace:
       return system.color(QPalette::Button);
-    case Colour::SkyBlue:
+    case Colour::kSkyBlue:
       return {166, 202, 240};
-    case Colour::InactiveCaptionGradient:
+    case Colour::kInactiveCaptionGradient:
       return {215, 228, 242};  // the usual system value
-    case Colour::Grey:
+    case Colour::kGrey:
       return {128, 128, 128};
-    case Colour::WindowText:
+    case Colour::kWindowText:
       return system.color(QPalette::WindowText);
-    case Colour::Black:
+    case Colour::kBlack:
       return {0, 0, 0};
-    case Colour::Blue:
+    case Colour::kBlue:
       return {0, 0, 255};
-    case Colour::Parent:
+    case Colour::kParent:
       break;
   }
   return {};
@@ -79,30 +79,30 @@ QWidget* CreateWidget(const Control& row, QWidget* parent) {
   const QStringList items = SplitItems(row.start.items);
   const bool checked = row.start.flags & kChecked;
   switch (row.kind) {
-    case Kind::Panel: {
+    case Kind::kPanel: {
       auto* panel = new QFrame(parent);
       panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
       return panel;
     }
-    case Kind::GroupBox:
+    case Kind::kGroupBox:
       return new GroupBox(caption, parent);
-    case Kind::Button: {
+    case Kind::kButton: {
       auto* button = new PushButton(caption, parent);
       button->setAutoDefault(false);
       return button;
     }
-    case Kind::Label: {
+    case Kind::kLabel: {
       auto* label = new QLabel(caption, parent);
       label->setTextFormat(Qt::PlainText);
       return label;
     }
-    case Kind::ComboBox: {
+    case Kind::kComboBox: {
       auto* list = new QComboBox(parent);
       list->addItems(items);
       list->setCurrentIndex(row.start.selected);
       return list;
     }
-    case Kind::Memo: {
+    case Kind::kMemo: {
       // The text comes last, in FillMemo, so that it is laid out once.
       auto* memo = new MemoEdit(parent);
       memo->setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -110,22 +110,22 @@ QWidget* CreateWidget(const Control& row, QWidget* parent) {
       memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
       return memo;
     }
-    case Kind::CheckBox: {
+    case Kind::kCheckBox: {
       auto* box = new QCheckBox(caption, parent);
       box->setChecked(checked);
       return box;
     }
-    case Kind::RadioGroup: {
+    case Kind::kRadioGroup: {
       auto* group = new RadioGroup(caption, items, parent);
       group->SetItemIndex(row.start.selected);
       return group;
     }
-    case Kind::RadioButton: {
+    case Kind::kRadioButton: {
       auto* button = new QRadioButton(caption, parent);
       button->setChecked(checked);
       return button;
     }
-    case Kind::StatusBar:
+    case Kind::kStatusBar:
       return new StatusPanels(kStatusPanelWidths, parent);
   }
   return nullptr;
@@ -137,14 +137,14 @@ constexpr QColor kDisabledText(96, 96, 96);
 
 void ApplyLook(QWidget& widget, const Look& look) {
   QPalette palette = widget.palette();
-  if (look.background != Colour::Parent) {
+  if (look.background != Colour::kParent) {
     widget.setAutoFillBackground(true);
     palette.setColor(QPalette::Window, ColourValue(look.background));
     for (const auto role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text}) {
       palette.setColor(QPalette::Disabled, role, kDisabledText);
     }
   }
-  if (look.text != Colour::Parent) {
+  if (look.text != Colour::kParent) {
     const QColor text = ColourValue(look.text);
     // Disabled controls keep the style's dimmed text.
     for (const auto role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text}) {
@@ -153,13 +153,13 @@ void ApplyLook(QWidget& widget, const Look& look) {
     }
   }
   widget.setPalette(palette);
-  if (look.face == Face::Bold) {
+  if (look.face == Face::kBold) {
     QFont font = widget.font();
     font.setBold(true);
     widget.setFont(font);
-  } else if (look.face == Face::SimSun14) {
+  } else if (look.face == Face::kSimSun14) {
     widget.setFont(NamedFont(QString::fromUtf8("宋体"), 14));
-  } else if (look.face == Face::CourierNew13) {
+  } else if (look.face == Face::kCourierNew13) {
     widget.setFont(NamedFont("Courier New", 13));
   }
 }
@@ -204,9 +204,9 @@ QWidget* BuildControl(const Control& row, QWidget* parent) {
   QWidget* widget = CreateWidget(row, parent);
   widget->setObjectName(QString::fromUtf8(row.name));
   ApplyLook(*widget, row.look);
-  if (row.kind == Kind::Button) KeepButtonText(*widget);
+  if (row.kind == Kind::kButton) KeepButtonText(*widget);
   if (row.start.flags & kNote) MakeNote(static_cast<QPlainTextEdit&>(*widget), row);
-  if (row.kind == Kind::Memo) FillMemo(static_cast<QPlainTextEdit&>(*widget), row);
+  if (row.kind == Kind::kMemo) FillMemo(static_cast<QPlainTextEdit&>(*widget), row);
   widget->setGeometry(row.rect.left, row.rect.top, row.rect.width, row.rect.height);
   if (auto* group = dynamic_cast<RadioGroup*>(widget)) group->Arrange();
   if (auto* bar = dynamic_cast<StatusPanels*>(widget)) bar->Arrange();
