@@ -105,6 +105,25 @@ void ShowCodepage(const SummaryReporter& r) {
               Value(*c, "click_return_us"), "", "", "(none)", "");
 }
 
+// Per line of "Send", through the window's memo and from a list; flat when
+// the per-line time at N lines stays within 2x of that at 10 lines.
+void SendMemoLines(const SummaryReporter& r) {
+  const Counters* first = r.Find("BM_SendMemoLines/10");
+  if (!first) return;
+  const double base = Value(*first, "window_per_line_us");
+  for (const char* lines : {"10", "100", "1000", "10000"}) {
+    const Counters* c = r.Find(std::string("BM_SendMemoLines/") + lines);
+    if (!c) continue;
+    const double per_line = Value(*c, "window_per_line_us");
+    const double growth = base > 0 ? per_line / base : 0;
+    char label[64];
+    std::snprintf(label, sizeof label, "Send %s memo lines, per line", lines);
+    std::printf("%-40s %11.3f us %11.3f us %7.3fx  %-14s %s (%.2fx the per-line time at 10)\n",
+                label, per_line, Value(*c, "list_per_line_us"), Value(*c, "ratio"), "flat",
+                Verdict(growth <= 2.0), growth);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -125,5 +144,6 @@ int main(int argc, char** argv) {
   Rs485(reporter);
   Journal(reporter);
   ShowCodepage(reporter);
+  SendMemoLines(reporter);
   return 0;
 }

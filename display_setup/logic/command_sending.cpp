@@ -7,7 +7,7 @@ void CommandSending::RunCommand(CommandHandler handler, std::optional<DisplayBut
   connection_.ConnectIfNoPortHeld();
   const DisplayButton button = ChooseCommand(handler, sender);
   const std::vector<uint8_t> bytes = CommandBytes(button, ft_selected, cursor_on_off_);
-  if (button == DisplayButton::Cursor_onoff1) cursor_on_off_ = !cursor_on_off_;
+  if (RowOf(button).handler == CommandHandler::Cursor_onoff1Click) cursor_on_off_ = !cursor_on_off_;
   for (const uint8_t byte : bytes) link_.SendByte(byte);
 }
 

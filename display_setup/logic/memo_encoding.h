@@ -28,8 +28,6 @@ class MemoEncoder {
   std::span<const uint8_t> Encoded() const {
     return std::span(send_buffer_).first(static_cast<std::size_t>(send_length_));
   }
-  const std::array<char, kLineTextSize>& LineText() const { return line_text_; }
-  int32_t ParsePos() const { return parse_pos_; }
 
  private:
   void DecodeHexGroup(int32_t length);

@@ -37,7 +37,6 @@ class PortConnection {
 
   // 0 when no port is held, else the handle OpenCom232 returned.
   int32_t PortHandle() const { return port_handle_; }
-  const LinkSettings& Settings() const { return settings_; }
 
  private:
   void ReadLinkSettings();

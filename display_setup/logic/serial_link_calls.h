@@ -1,5 +1,5 @@
-// The five library calls the program makes. VardlinkCalls() forwards to the
-// real library; tests give a recording fake.
+// The five library calls the program makes. The window passes the library
+// itself (VardlinkCalls(), beside the window); tests give a recording fake.
 #pragma once
 
 #include <cstdint>
@@ -16,8 +16,5 @@ class SerialLinkCalls {
   virtual bool SendByte(int32_t value) = 0;
   virtual void SendString(const uint8_t* data, int32_t count) = 0;
 };
-
-// The library Vardlink itself (vardlink_calls.cpp).
-SerialLinkCalls& VardlinkCalls();
 
 }  // namespace skarnel

@@ -23,9 +23,6 @@ class TextSending {
   void Button_sendLine1Click(std::optional<int> line_button);
   void CheckBox_StopEnterClick();
 
-  bool LineBreakPending() const { return line_break_pending_; }
-  const MemoEncoder& Encoder() const { return encoder_; }
-
  private:
   bool NormalSelected() const;
   void SendFramedText();

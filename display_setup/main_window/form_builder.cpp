@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
@@ -13,6 +14,8 @@
 #include <QRadioButton>
 #include <QTextDocument>
 
+#include "group_box.h"
+#include "keyboard_controls.h"
 #include "radio_group.h"
 #include "status_panels.h"
 
@@ -51,21 +54,21 @@ QFont NamedFont(const QString& face, int pixel_size) {
 QColor ColourValue(Colour colour) {
   const QPalette system = QApplication::palette();
   switch (colour) {
-    case Colour::ButtonFace:
+    case Colour::kButtonFace:
       return system.color(QPalette::Button);
-    case Colour::SkyBlue:
+    case Colour::kSkyBlue:
       return {166, 202, 240};
-    case Colour::InactiveCaptionGradient:
+    case Colour::kInactiveCaptionGradient:
       return {215, 228, 242};  // the usual system value
-    case Colour::Grey:
+    case Colour::kGrey:
       return {128, 128, 128};
-    case Colour::WindowText:
+    case Colour::kWindowText:
       return system.color(QPalette::WindowText);
-    case Colour::Black:
+    case Colour::kBlack:
       return {0, 0, 0};
-    case Colour::Blue:
+    case Colour::kBlue:
       return {0, 0, 255};
-    case Colour::Parent:
+    case Colour::kParent:
       break;
   }
   return {};
@@ -76,65 +79,72 @@ QWidget* CreateWidget(const Control& row, QWidget* parent) {
   const QStringList items = SplitItems(row.start.items);
   const bool checked = row.start.flags & kChecked;
   switch (row.kind) {
-    case Kind::Panel: {
+    case Kind::kPanel: {
       auto* panel = new QFrame(parent);
       panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
       return panel;
     }
-    case Kind::GroupBox:
-      return new QGroupBox(caption, parent);
-    case Kind::Button: {
-      auto* button = new QPushButton(caption, parent);
+    case Kind::kGroupBox:
+      return new GroupBox(caption, parent);
+    case Kind::kButton: {
+      auto* button = new PushButton(caption, parent);
       button->setAutoDefault(false);
       return button;
     }
-    case Kind::Label: {
+    case Kind::kLabel: {
       auto* label = new QLabel(caption, parent);
       label->setTextFormat(Qt::PlainText);
       return label;
     }
-    case Kind::ComboBox: {
+    case Kind::kComboBox: {
       auto* list = new QComboBox(parent);
       list->addItems(items);
       list->setCurrentIndex(row.start.selected);
       return list;
     }
-    case Kind::Memo: {
+    case Kind::kMemo: {
       // The text comes last, in FillMemo, so that it is laid out once.
-      auto* memo = new QPlainTextEdit(parent);
+      auto* memo = new MemoEdit(parent);
       memo->setLineWrapMode(QPlainTextEdit::NoWrap);
       memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
       memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
       return memo;
     }
-    case Kind::CheckBox: {
+    case Kind::kCheckBox: {
       auto* box = new QCheckBox(caption, parent);
       box->setChecked(checked);
       return box;
     }
-    case Kind::RadioGroup: {
+    case Kind::kRadioGroup: {
       auto* group = new RadioGroup(caption, items, parent);
       group->SetItemIndex(row.start.selected);
       return group;
     }
-    case Kind::RadioButton: {
+    case Kind::kRadioButton: {
       auto* button = new QRadioButton(caption, parent);
       button->setChecked(checked);
       return button;
     }
-    case Kind::StatusBar:
+    case Kind::kStatusBar:
       return new StatusPanels(kStatusPanelWidths, parent);
   }
   return nullptr;
 }
 
+// Text of disabled controls on a container of its own colour: the system's
+// pale grey text is barely readable on sky blue.
+constexpr QColor kDisabledText(96, 96, 96);
+
 void ApplyLook(QWidget& widget, const Look& look) {
   QPalette palette = widget.palette();
-  if (look.background != Colour::Parent) {
+  if (look.background != Colour::kParent) {
     widget.setAutoFillBackground(true);
     palette.setColor(QPalette::Window, ColourValue(look.background));
+    for (const auto role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text}) {
+      palette.setColor(QPalette::Disabled, role, kDisabledText);
+    }
   }
-  if (look.text != Colour::Parent) {
+  if (look.text != Colour::kParent) {
     const QColor text = ColourValue(look.text);
     // Disabled controls keep the style's dimmed text.
     for (const auto role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text}) {
@@ -143,13 +153,13 @@ void ApplyLook(QWidget& widget, const Look& look) {
     }
   }
   widget.setPalette(palette);
-  if (look.face == Face::Bold) {
+  if (look.face == Face::kBold) {
     QFont font = widget.font();
     font.setBold(true);
     widget.setFont(font);
-  } else if (look.face == Face::SimSun14) {
+  } else if (look.face == Face::kSimSun14) {
     widget.setFont(NamedFont(QString::fromUtf8("宋体"), 14));
-  } else if (look.face == Face::CourierNew13) {
+  } else if (look.face == Face::kCourierNew13) {
     widget.setFont(NamedFont("Courier New", 13));
   }
 }
@@ -165,15 +175,25 @@ void KeepButtonText(QWidget& button) {
   button.setPalette(palette);
 }
 
-// A flat, read-only memo in its container's colour.
-void MakeNote(QPlainTextEdit& memo) {
+// A flat, read-only memo in its container's colour. Its lines take the
+// largest pixel size, up to the container's, at which all of them fit its
+// height: a face taller than the designed one would cut the last line.
+void MakeNote(QPlainTextEdit& memo, const Control& row) {
   memo.setReadOnly(true);
   memo.setFrameShape(QFrame::NoFrame);
   memo.setLineWrapMode(QPlainTextEdit::WidgetWidth);
-  memo.document()->setDocumentMargin(1);
+  constexpr int kMargin = 1;
+  memo.document()->setDocumentMargin(kMargin);
   QPalette palette = memo.palette();
   palette.setColor(QPalette::Base, palette.color(QPalette::Window));
   memo.setPalette(palette);
+  const auto lines = static_cast<int>(SplitItems(row.start.items).size());
+  QFont font = memo.font();
+  while (font.pixelSize() > 1 &&
+         kMargin + lines * QFontMetrics(font).lineSpacing() > row.rect.height) {
+    font.setPixelSize(font.pixelSize() - 1);
+  }
+  memo.setFont(font);
 }
 
 void FillMemo(QPlainTextEdit& memo, const Control& row) {
@@ -184,9 +204,9 @@ QWidget* BuildControl(const Control& row, QWidget* parent) {
   QWidget* widget = CreateWidget(row, parent);
   widget->setObjectName(QString::fromUtf8(row.name));
   ApplyLook(*widget, row.look);
-  if (row.kind == Kind::Button) KeepButtonText(*widget);
-  if (row.start.flags & kNote) MakeNote(static_cast<QPlainTextEdit&>(*widget));
-  if (row.kind == Kind::Memo) FillMemo(static_cast<QPlainTextEdit&>(*widget), row);
+  if (row.kind == Kind::kButton) KeepButtonText(*widget);
+  if (row.start.flags & kNote) MakeNote(static_cast<QPlainTextEdit&>(*widget), row);
+  if (row.kind == Kind::kMemo) FillMemo(static_cast<QPlainTextEdit&>(*widget), row);
   widget->setGeometry(row.rect.left, row.rect.top, row.rect.width, row.rect.height);
   if (auto* group = dynamic_cast<RadioGroup*>(widget)) group->Arrange();
   if (auto* bar = dynamic_cast<StatusPanels*>(widget)) bar->Arrange();

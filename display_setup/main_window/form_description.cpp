@@ -4,61 +4,61 @@ namespace skarnel::form {
 namespace {
 
 // clang-format off
-constexpr Look kSkyBlueGroup{Colour::SkyBlue, Colour::Grey};
-constexpr Look kGradientGroup{Colour::InactiveCaptionGradient, Colour::Grey};
-constexpr Look kBold{Colour::Parent, Colour::Parent, Face::Bold};
-constexpr Look kSimSun{Colour::Parent, Colour::Parent, Face::SimSun14};
-constexpr Look kGreyText{Colour::Parent, Colour::Grey};
-constexpr Look kBlackText{Colour::Parent, Colour::Black};
+constexpr Look kSkyBlueGroup{Colour::kSkyBlue, Colour::kGrey};
+constexpr Look kGradientGroup{Colour::kInactiveCaptionGradient, Colour::kGrey};
+constexpr Look kBold{Colour::kParent, Colour::kParent, Face::kBold};
+constexpr Look kSimSun{Colour::kParent, Colour::kParent, Face::kSimSun14};
+constexpr Look kGreyText{Colour::kParent, Colour::kGrey};
+constexpr Look kBlackText{Colour::kParent, Colour::kBlack};
 
 constexpr Control kWindowControls[] = {
-    {"Panel2", Kind::Panel, "", {0, 0, 609, 137}, {Colour::SkyBlue, Colour::WindowText}},
-    {"GroupBox3", Kind::GroupBox, "Display Mode", {0, 136, 169, 121}, kGradientGroup},
-    {"GroupBox4", Kind::GroupBox, "Cursor", {168, 136, 193, 121}, kGradientGroup},
-    {"GroupBox_test", Kind::GroupBox, "", {360, 136, 249, 121}, kGradientGroup},
-    {"GroupBox_cmd", Kind::GroupBox, "Coommand Set", {0, 256, 137, 185}, kSkyBlueGroup},
-    {"GroupBox_baud", Kind::GroupBox, "Custom Display Baudrate", {136, 256, 201, 185},
+    {"Panel2", Kind::kPanel, "", {0, 0, 609, 137}, {Colour::kSkyBlue, Colour::kWindowText}},
+    {"GroupBox3", Kind::kGroupBox, "Display Mode", {0, 136, 169, 121}, kGradientGroup},
+    {"GroupBox4", Kind::kGroupBox, "Cursor", {168, 136, 193, 121}, kGradientGroup},
+    {"GroupBox_test", Kind::kGroupBox, "", {360, 136, 249, 121}, kGradientGroup},
+    {"GroupBox_cmd", Kind::kGroupBox, "Coommand Set", {0, 256, 137, 185}, kSkyBlueGroup},
+    {"GroupBox_baud", Kind::kGroupBox, "Custom Display Baudrate", {136, 256, 201, 185},
      kSkyBlueGroup},
-    {"GroupBox_code", Kind::GroupBox, "Code Page", {336, 256, 273, 185}, kSkyBlueGroup},
-    {"GroupBox_fontHigh", Kind::GroupBox, "Font High", {0, 256, 81, 185},
+    {"GroupBox_code", Kind::kGroupBox, "Code Page", {336, 256, 273, 185}, kSkyBlueGroup},
+    {"GroupBox_fontHigh", Kind::kGroupBox, "Font High", {0, 256, 81, 185},
      kSkyBlueGroup, {.flags = kHidden}},
-    {"GroupBox_row", Kind::GroupBox, "  Col x Row", {80, 256, 156, 185},
+    {"GroupBox_row", Kind::kGroupBox, "  Col x Row", {80, 256, 156, 185},
      kSkyBlueGroup, {.flags = kHidden}},
-    {"GroupBox_pipe", Kind::GroupBox, "Digital Pipe", {232, 256, 161, 185},
+    {"GroupBox_pipe", Kind::kGroupBox, "Digital Pipe", {232, 256, 161, 185},
      kSkyBlueGroup, {.flags = kHidden}},
-    {"GroupBox_color", Kind::GroupBox, "Font Color", {388, 256, 221, 185},
+    {"GroupBox_color", Kind::kGroupBox, "Font Color", {388, 256, 221, 185},
      kSkyBlueGroup, {.flags = kHidden}},
-    {"StatusBar", Kind::StatusBar, "", {0, 440, 608, 23}, {Colour::ButtonFace}},
+    {"StatusBar", Kind::kStatusBar, "", {0, 440, 608, 23}, {Colour::kButtonFace}},
 };
 
 constexpr Control kPanel2[] = {
-    {"UART_open", Kind::Button, "Open COM", {10, 4, 79, 25}, kBold},
-    {"Label1", Kind::Label, "Port:", {126, 7, 35, 14}, kSimSun},
-    {"UART_port", Kind::ComboBox, "", {164, 4, 55, 21},
+    {"UART_open", Kind::kButton, "Open COM", {10, 4, 79, 25}, kBold},
+    {"Label1", Kind::kLabel, "Port:", {126, 7, 35, 14}, kSimSun},
+    {"UART_port", Kind::kComboBox, "", {164, 4, 55, 21},
      {}, {"COM1\nCOM2\nCOM3\nCOM4\nCOM5\nCOM6\nCOM7\nCOM8\nCOM9\n", 0}},
-    {"Label2", Kind::Label, "Baudrate:", {227, 7, 63, 14}, kSimSun},
-    {"UART_baudrate", Kind::ComboBox, "", {290, 4, 60, 21},
+    {"Label2", Kind::kLabel, "Baudrate:", {227, 7, 63, 14}, kSimSun},
+    {"UART_baudrate", Kind::kComboBox, "", {290, 4, 60, 21},
      {}, {"300\n600\n1200\n2400\n4800\n9600\n19200\n38400\n57600\n115200", 5}},
-    {"Label3", Kind::Label, "ParityBit:None", {352, 7, 98, 14}, kSimSun},
-    {"Label4", Kind::Label, "DataBit:8", {455, 7, 63, 14}, kSimSun},
-    {"Label5", Kind::Label, "StopBit:1", {526, 7, 63, 14}, kSimSun},
-    {"Memo", Kind::Memo, "", {12, 32, 325, 70},
-     {Colour::Parent, Colour::WindowText, Face::CourierNew13},
+    {"Label3", Kind::kLabel, "ParityBit:None", {352, 7, 98, 14}, kSimSun},
+    {"Label4", Kind::kLabel, "DataBit:8", {455, 7, 63, 14}, kSimSun},
+    {"Label5", Kind::kLabel, "StopBit:1", {526, 7, 63, 14}, kSimSun},
+    {"Memo", Kind::kMemo, "", {12, 32, 325, 70},
+     {Colour::kParent, Colour::kWindowText, Face::kCourierNew13},
      {"TALVEN Quenvale Zelm\n[1B5143]roll at line2 ![0D]"}},
-    {"Button_sendLine1", Kind::Button, "1", {338, 35, 17, 14}},
-    {"Button_sendLine2", Kind::Button, "2", {338, 52, 17, 14}},
-    {"Button_sendLine3", Kind::Button, "3", {338, 68, 17, 14}},
-    {"Button_sendLine4", Kind::Button, "4", {338, 84, 17, 14}},
-    {"UART_send", Kind::Button, "Send", {360, 32, 89, 25}},
-    {"RadioGroup_charType", Kind::RadioGroup, "", {360, 55, 121, 74},
+    {"Button_sendLine1", Kind::kButton, "1", {338, 35, 17, 14}},
+    {"Button_sendLine2", Kind::kButton, "2", {338, 52, 17, 14}},
+    {"Button_sendLine3", Kind::kButton, "3", {338, 68, 17, 14}},
+    {"Button_sendLine4", Kind::kButton, "4", {338, 84, 17, 14}},
+    {"UART_send", Kind::kButton, "Send", {360, 32, 89, 25}},
+    {"RadioGroup_charType", Kind::kRadioGroup, "", {360, 55, 121, 74},
      {}, {"Normal\nQR Code\nBar Code\nDigital Pipe", 0}},
-    {"CheckBox_StopEnter", Kind::CheckBox, "Skip Enter", {490, 40, 97, 17},
+    {"CheckBox_StopEnter", Kind::kCheckBox, "Skip Enter", {490, 40, 97, 17},
      {}, {.flags = kChecked}},
-    {"RadioGroup_chars", Kind::RadioGroup, "", {488, 55, 105, 74},
+    {"RadioGroup_chars", Kind::kRadioGroup, "", {488, 55, 105, 74},
      {}, {"20 chars\n30 chars\n40 chars\nall", 3, kDisabled}},
-    {"Button_ASC1", Kind::Button, "Show ASCII", {8, 106, 80, 18}},
-    {"cClean2", Kind::Button, "Clean CurrentLine", {112, 106, 137, 18}},
-    {"cClean1", Kind::Button, "Clean All", {264, 106, 81, 18}},
+    {"Button_ASC1", Kind::kButton, "Show ASCII", {8, 106, 80, 18}},
+    {"cClean2", Kind::kButton, "Clean CurrentLine", {112, 106, 137, 18}},
+    {"cClean1", Kind::kButton, "Clean All", {264, 106, 81, 18}},
 };
 constexpr const char* kPanel2Focus[] = {
     "UART_port",           "UART_baudrate",      "Memo",
@@ -69,21 +69,21 @@ constexpr const char* kPanel2Focus[] = {
 };
 
 constexpr Control kGroupBox3[] = {
-    {"Button_mode1", Kind::Button, "Overwrite(Normal)", {24, 24, 125, 22}},
-    {"Button_mode2", Kind::Button, "Vertical Scroll", {24, 53, 125, 22}},
-    {"Button_mode3", Kind::Button, "Horizontal Scroll", {24, 82, 125, 22}},
+    {"Button_mode1", Kind::kButton, "Overwrite(Normal)", {24, 24, 125, 22}},
+    {"Button_mode2", Kind::kButton, "Vertical Scroll", {24, 53, 125, 22}},
+    {"Button_mode3", Kind::kButton, "Horizontal Scroll", {24, 82, 125, 22}},
 };
 constexpr const char* kGroupBox3Focus[] = {"Button_mode3", "Button_mode2", "Button_mode1"};
 
 constexpr Control kGroupBox4[] = {
-    {"Cursor_onoff1", Kind::Button, "ON/OFF", {25, 24, 60, 18}},
-    {"cursor_7", Kind::Button, "Enter", {115, 24, 60, 18}},
-    {"cursor_5", Kind::Button, "Home", {25, 53, 40, 18}},
-    {"cursor_1", Kind::Button, "up", {80, 53, 40, 22}, kGreyText},
-    {"cursor_6", Kind::Button, "END", {135, 53, 40, 18}},
-    {"cursor_3", Kind::Button, "left", {25, 82, 40, 22}, kGreyText},
-    {"cursor_2", Kind::Button, "down", {80, 82, 40, 22}, kGreyText},
-    {"cursor_4", Kind::Button, "right", {135, 82, 40, 22}, kGreyText},
+    {"Cursor_onoff1", Kind::kButton, "ON/OFF", {25, 24, 60, 18}},
+    {"cursor_7", Kind::kButton, "Enter", {115, 24, 60, 18}},
+    {"cursor_5", Kind::kButton, "Home", {25, 53, 40, 18}},
+    {"cursor_1", Kind::kButton, "up", {80, 53, 40, 22}, kGreyText},
+    {"cursor_6", Kind::kButton, "END", {135, 53, 40, 18}},
+    {"cursor_3", Kind::kButton, "left", {25, 82, 40, 22}, kGreyText},
+    {"cursor_2", Kind::kButton, "down", {80, 82, 40, 22}, kGreyText},
+    {"cursor_4", Kind::kButton, "right", {135, 82, 40, 22}, kGreyText},
 };
 constexpr const char* kGroupBox4Focus[] = {
     "cursor_2",      "cursor_4", "cursor_3", "cursor_1",
@@ -91,37 +91,37 @@ constexpr const char* kGroupBox4Focus[] = {
 };
 
 constexpr Control kGroupBoxTest[] = {
-    {"cReset", Kind::Button, "Restart", {18, 24, 90, 22}},
-    {"cSelfTest", Kind::Button, "Self Test", {18, 53, 90, 22}},
-    {"Button_time", Kind::Button, "Show Time", {18, 82, 90, 22}},
-    {"Memo1", Kind::Memo, "", {120, 16, 118, 57},
-     {Colour::Parent, Colour::Blue},
+    {"cReset", Kind::kButton, "Restart", {18, 24, 90, 22}},
+    {"cSelfTest", Kind::kButton, "Self Test", {18, 53, 90, 22}},
+    {"Button_time", Kind::kButton, "Show Time", {18, 82, 90, 22}},
+    {"Memo1", Kind::kMemo, "", {120, 16, 118, 57},
+     {Colour::kParent, Colour::kBlue},
      {"These command \nare valid only \nwhen command set \nis CD5220/ESCPOS", -1, kNote}},
-    {"Button_moreTest", Kind::Button, "more..", {122, 82, 100, 22}},
+    {"Button_moreTest", Kind::kButton, "more..", {122, 82, 100, 22}},
 };
 constexpr const char* kGroupBoxTestFocus[] = {"cSelfTest", "cReset", "Button_moreTest",
                                               "Button_time", "Memo1"};
 
 constexpr Control kGroupBoxCmd[] = {
-    {"cmd1", Kind::Button, "CD5220", {14, 21, 99, 22}},
-    {"cmd2", Kind::Button, "ESCPOS", {14, 46, 99, 22}},
-    {"cmd3", Kind::Button, "CD5220/ESCPOS", {14, 71, 99, 22}},
-    {"cmd4", Kind::Button, "UTC_S", {14, 97, 99, 22}},
-    {"cmd5", Kind::Button, "UTC_E", {14, 122, 99, 22}},
-    {"cmd6", Kind::Button, "LogicCtrol", {14, 148, 99, 22}},
+    {"cmd1", Kind::kButton, "CD5220", {14, 21, 99, 22}},
+    {"cmd2", Kind::kButton, "ESCPOS", {14, 46, 99, 22}},
+    {"cmd3", Kind::kButton, "CD5220/ESCPOS", {14, 71, 99, 22}},
+    {"cmd4", Kind::kButton, "UTC_S", {14, 97, 99, 22}},
+    {"cmd5", Kind::kButton, "UTC_E", {14, 122, 99, 22}},
+    {"cmd6", Kind::kButton, "LogicCtrol", {14, 148, 99, 22}},
 };
 constexpr const char* kGroupBoxCmdFocus[] = {"cmd1", "cmd2", "cmd3", "cmd4", "cmd5", "cmd6"};
 
 constexpr Control kGroupBoxBaud[] = {
-    {"devBaud1", Kind::Button, "300", {16, 21, 75, 22}},
-    {"devBaud2", Kind::Button, "600", {16, 46, 75, 22}},
-    {"devBaud3", Kind::Button, "1200", {16, 71, 75, 22}},
-    {"devBaud4", Kind::Button, "2400", {16, 97, 75, 22}},
-    {"devBaud5", Kind::Button, "4800", {16, 122, 75, 22}},
-    {"devBaud6", Kind::Button, "9600", {16, 148, 75, 22}},
-    {"devBaud7", Kind::Button, "19200", {104, 21, 75, 22}},
-    {"devBaud8", Kind::Button, "57600", {104, 46, 75, 22}},
-    {"devBaud9", Kind::Button, "115200", {104, 71, 75, 22}},
+    {"devBaud1", Kind::kButton, "300", {16, 21, 75, 22}},
+    {"devBaud2", Kind::kButton, "600", {16, 46, 75, 22}},
+    {"devBaud3", Kind::kButton, "1200", {16, 71, 75, 22}},
+    {"devBaud4", Kind::kButton, "2400", {16, 97, 75, 22}},
+    {"devBaud5", Kind::kButton, "4800", {16, 122, 75, 22}},
+    {"devBaud6", Kind::kButton, "9600", {16, 148, 75, 22}},
+    {"devBaud7", Kind::kButton, "19200", {104, 21, 75, 22}},
+    {"devBaud8", Kind::kButton, "57600", {104, 46, 75, 22}},
+    {"devBaud9", Kind::kButton, "115200", {104, 71, 75, 22}},
 };
 constexpr const char* kGroupBoxBaudFocus[] = {
     "devBaud1", "devBaud2", "devBaud3", "devBaud6", "devBaud5",
@@ -129,23 +129,23 @@ constexpr const char* kGroupBoxBaudFocus[] = {
 };
 
 constexpr Control kGroupBoxCode[] = {
-    {"cd1", Kind::Button, "PC437", {8, 21, 75, 22}},
-    {"cd2", Kind::Button, "JAPAN", {8, 46, 75, 22}},
-    {"cd3", Kind::Button, "PC850", {8, 71, 75, 22}},
-    {"cd4", Kind::Button, "PC860", {8, 97, 75, 22}},
-    {"cd5", Kind::Button, "PC863", {8, 122, 75, 22}},
-    {"cd6", Kind::Button, "PC865", {8, 148, 75, 22}},
-    {"cd7", Kind::Button, "SLAVONIC", {96, 21, 75, 22}},
-    {"cd8", Kind::Button, "RUSSIA", {96, 46, 75, 22}},
-    {"cd9", Kind::Button, "WPC1252", {96, 71, 75, 22}},
-    {"cd10", Kind::Button, "PC866", {96, 97, 75, 22}},
-    {"cd11", Kind::Button, "PC852", {96, 122, 75, 22}},
-    {"cd12", Kind::Button, "PC858", {96, 148, 75, 22}},
-    {"cd13", Kind::Button, "WPC1251", {184, 21, 75, 22}},
-    {"cd14", Kind::Button, "<user>", {184, 46, 75, 22}},
-    {"cd15", Kind::Button, "BIG5", {184, 71, 75, 22}},
-    {"cd16", Kind::Button, "GBK", {184, 97, 75, 22}},
-    {"Button_ASC2", Kind::Button, "Show Codepage", {176, 150, 95, 18}},
+    {"cd1", Kind::kButton, "PC437", {8, 21, 75, 22}},
+    {"cd2", Kind::kButton, "JAPAN", {8, 46, 75, 22}},
+    {"cd3", Kind::kButton, "PC850", {8, 71, 75, 22}},
+    {"cd4", Kind::kButton, "PC860", {8, 97, 75, 22}},
+    {"cd5", Kind::kButton, "PC863", {8, 122, 75, 22}},
+    {"cd6", Kind::kButton, "PC865", {8, 148, 75, 22}},
+    {"cd7", Kind::kButton, "SLAVONIC", {96, 21, 75, 22}},
+    {"cd8", Kind::kButton, "RUSSIA", {96, 46, 75, 22}},
+    {"cd9", Kind::kButton, "WPC1252", {96, 71, 75, 22}},
+    {"cd10", Kind::kButton, "PC866", {96, 97, 75, 22}},
+    {"cd11", Kind::kButton, "PC852", {96, 122, 75, 22}},
+    {"cd12", Kind::kButton, "PC858", {96, 148, 75, 22}},
+    {"cd13", Kind::kButton, "WPC1251", {184, 21, 75, 22}},
+    {"cd14", Kind::kButton, "<user>", {184, 46, 75, 22}},
+    {"cd15", Kind::kButton, "BIG5", {184, 71, 75, 22}},
+    {"cd16", Kind::kButton, "GBK", {184, 97, 75, 22}},
+    {"Button_ASC2", Kind::kButton, "Show Codepage", {176, 150, 95, 18}},
 };
 constexpr const char* kGroupBoxCodeFocus[] = {
     "cd1", "cd5", "cd4", "cd6",  "cd2",  "cd3",  "cd12", "cd11",        "cd10",
@@ -153,58 +153,58 @@ constexpr const char* kGroupBoxCodeFocus[] = {
 };
 
 constexpr Control kGroupBoxFontHigh[] = {
-    {"font_high1", Kind::Button, "24", {12, 24, 55, 22}},
-    {"font_high2", Kind::Button, "32", {12, 55, 55, 22}},
-    {"font_high3", Kind::Button, "36", {12, 86, 55, 22}},
-    {"font_high4", Kind::Button, "48", {12, 117, 55, 22}},
-    {"font_high5", Kind::Button, "72", {12, 148, 55, 22}},
-    {"Label8", Kind::Label, "Temporarily", {0, 168, 77, 13}},
+    {"font_high1", Kind::kButton, "24", {12, 24, 55, 22}},
+    {"font_high2", Kind::kButton, "32", {12, 55, 55, 22}},
+    {"font_high3", Kind::kButton, "36", {12, 86, 55, 22}},
+    {"font_high4", Kind::kButton, "48", {12, 117, 55, 22}},
+    {"font_high5", Kind::kButton, "72", {12, 148, 55, 22}},
+    {"Label8", Kind::kLabel, "Temporarily", {0, 168, 77, 13}},
 };
 constexpr const char* kGroupBoxFontHighFocus[] = {"font_high4", "font_high1", "font_high2",
                                                   "font_high3", "font_high5"};
 
 constexpr Control kGroupBoxRow[] = {
-    {"row_1", Kind::Button, "20x2", {16, 24, 55, 22}},
-    {"row_2", Kind::Button, "30x2", {16, 55, 55, 22}},
-    {"row_3", Kind::Button, "30x4", {16, 86, 55, 22}},
-    {"row_4", Kind::Button, "40x2", {16, 117, 55, 22}},
-    {"Label6", Kind::Label, "Full LCD", {16, 140, 56, 13}, kGreyText},
-    {"row_5", Kind::Button, "20x2", {88, 24, 55, 22}},
-    {"row_6", Kind::Button, "30x2", {88, 55, 55, 22}},
-    {"row_7", Kind::Button, "30x4", {88, 86, 55, 22}},
-    {"row_8", Kind::Button, "30x12", {88, 117, 55, 22}},
-    {"Label7", Kind::Label, "Half LCD", {88, 140, 56, 13}, kGreyText},
+    {"row_1", Kind::kButton, "20x2", {16, 24, 55, 22}},
+    {"row_2", Kind::kButton, "30x2", {16, 55, 55, 22}},
+    {"row_3", Kind::kButton, "30x4", {16, 86, 55, 22}},
+    {"row_4", Kind::kButton, "40x2", {16, 117, 55, 22}},
+    {"Label6", Kind::kLabel, "Full LCD", {16, 140, 56, 13}, kGreyText},
+    {"row_5", Kind::kButton, "20x2", {88, 24, 55, 22}},
+    {"row_6", Kind::kButton, "30x2", {88, 55, 55, 22}},
+    {"row_7", Kind::kButton, "30x4", {88, 86, 55, 22}},
+    {"row_8", Kind::kButton, "30x12", {88, 117, 55, 22}},
+    {"Label7", Kind::kLabel, "Half LCD", {88, 140, 56, 13}, kGreyText},
 };
 constexpr const char* kGroupBoxRowFocus[] = {"row_4", "row_1", "row_2", "row_3",
                                              "row_5", "row_6", "row_7", "row_8"};
 
 constexpr Control kGroupBoxPipe[] = {
-    {"dig_price", Kind::Button, "Price", {14, 24, 55, 22}},
-    {"dig_total", Kind::Button, "Total", {14, 55, 55, 22}},
-    {"dig_collect", Kind::Button, "Collect", {88, 24, 55, 22}},
-    {"dig_change", Kind::Button, "Change", {88, 55, 55, 22}},
-    {"dig_blank", Kind::Button, "BlankLine", {14, 86, 130, 22}},
-    {"dig_welcome", Kind::Button, "Welcome", {14, 117, 130, 22}},
-    {"Label10", Kind::Label, "Temporarily", {40, 140, 77, 13}},
+    {"dig_price", Kind::kButton, "Price", {14, 24, 55, 22}},
+    {"dig_total", Kind::kButton, "Total", {14, 55, 55, 22}},
+    {"dig_collect", Kind::kButton, "Collect", {88, 24, 55, 22}},
+    {"dig_change", Kind::kButton, "Change", {88, 55, 55, 22}},
+    {"dig_blank", Kind::kButton, "BlankLine", {14, 86, 130, 22}},
+    {"dig_welcome", Kind::kButton, "Welcome", {14, 117, 130, 22}},
+    {"Label10", Kind::kLabel, "Temporarily", {40, 140, 77, 13}},
 };
 constexpr const char* kGroupBoxPipeFocus[] = {"dig_price",  "dig_total",   "dig_collect",
                                               "dig_change", "dig_welcome", "dig_blank"};
 
 constexpr Control kGroupBoxColor[] = {
-    {"color_1", Kind::Button, "RED", {9, 24, 55, 22}, kBlackText},
-    {"color_2", Kind::Button, "ORANGE", {9, 55, 55, 22}},
-    {"color_3", Kind::Button, "YELLOW", {9, 86, 55, 22}},
-    {"color_4", Kind::Button, "GREEN", {9, 117, 55, 22}},
-    {"color_5", Kind::Button, "CYAN", {80, 24, 55, 22}},
-    {"color_6", Kind::Button, "BLUE", {80, 53, 55, 22}},
-    {"color_7", Kind::Button, "BROWN", {80, 86, 55, 22}},
-    {"color_8", Kind::Button, "WHITE", {153, 24, 55, 22}},
-    {"color_9", Kind::Button, "BLACK", {153, 50, 55, 22}},
-    {"color_10", Kind::Button, "MAGENTA", {153, 86, 56, 22}},
-    {"RadioButton_bk", Kind::RadioButton, "BK", {80, 124, 60, 17}, kBlackText},
-    {"RadioButton_ft", Kind::RadioButton, "FT", {152, 124, 60, 17},
+    {"color_1", Kind::kButton, "RED", {9, 24, 55, 22}, kBlackText},
+    {"color_2", Kind::kButton, "ORANGE", {9, 55, 55, 22}},
+    {"color_3", Kind::kButton, "YELLOW", {9, 86, 55, 22}},
+    {"color_4", Kind::kButton, "GREEN", {9, 117, 55, 22}},
+    {"color_5", Kind::kButton, "CYAN", {80, 24, 55, 22}},
+    {"color_6", Kind::kButton, "BLUE", {80, 53, 55, 22}},
+    {"color_7", Kind::kButton, "BROWN", {80, 86, 55, 22}},
+    {"color_8", Kind::kButton, "WHITE", {153, 24, 55, 22}},
+    {"color_9", Kind::kButton, "BLACK", {153, 50, 55, 22}},
+    {"color_10", Kind::kButton, "MAGENTA", {153, 86, 56, 22}},
+    {"RadioButton_bk", Kind::kRadioButton, "BK", {80, 124, 60, 17}, kBlackText},
+    {"RadioButton_ft", Kind::kRadioButton, "FT", {152, 124, 60, 17},
      kBlackText, {.flags = kChecked}},
-    {"Label9", Kind::Label, "Temporarily", {72, 140, 77, 13}},
+    {"Label9", Kind::kLabel, "Temporarily", {72, 140, 77, 13}},
 };
 constexpr const char* kGroupBoxColorFocus[] = {
     "color_4", "color_1", "color_2", "color_3", "color_5",        "color_10",

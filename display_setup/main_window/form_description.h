@@ -9,34 +9,34 @@
 namespace skarnel::form {
 
 enum class Kind : uint8_t {
-  Panel,
-  GroupBox,
-  Button,
-  Label,
-  ComboBox,  // pick-only drop-down list
-  Memo,
-  CheckBox,
-  RadioGroup,
-  RadioButton,
-  StatusBar,
+  kPanel,
+  kGroupBox,
+  kButton,
+  kLabel,
+  kComboBox,  // pick-only drop-down list
+  kMemo,
+  kCheckBox,
+  kRadioGroup,
+  kRadioButton,
+  kStatusBar,
 };
 
 enum class Colour : uint8_t {
-  Parent,  // taken from the container
-  ButtonFace,
-  SkyBlue,
-  InactiveCaptionGradient,
-  Grey,
-  WindowText,
-  Black,
-  Blue,
+  kParent,  // taken from the container
+  kButtonFace,
+  kSkyBlue,
+  kInactiveCaptionGradient,
+  kGrey,
+  kWindowText,
+  kBlack,
+  kBlue,
 };
 
 enum class Face : uint8_t {
-  Parent,
-  Bold,          // the window's face, bold
-  SimSun14,      // "宋体", 14 px
-  CourierNew13,  // "Courier New", 13 px
+  kParent,
+  kBold,          // the window's face, bold
+  kSimSun14,      // "宋体", 14 px
+  kCourierNew13,  // "Courier New", 13 px
 };
 
 struct Rect {
@@ -44,9 +44,9 @@ struct Rect {
 };
 
 struct Look {
-  Colour background = Colour::Parent;
-  Colour text = Colour::Parent;
-  Face face = Face::Parent;
+  Colour background = Colour::kParent;
+  Colour text = Colour::kParent;
+  Face face = Face::kParent;
 };
 
 enum StartFlag : uint8_t {

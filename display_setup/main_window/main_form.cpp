@@ -7,6 +7,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSet>
 #include <QTextDocument>
 #include <stdexcept>
 #include <string_view>
@@ -28,25 +29,41 @@ constexpr Qt::WindowFlags kWindowFlags = Qt::Window | Qt::CustomizeWindowHint |
                                          Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint;
 
-// Control names of the display buttons, in the order of DisplayButton.
-constexpr const char* kDisplayButtonNames[] = {
-    "cClean1",      "cClean2",    "Button_ASC1",   "Button_ASC2", "Button_mode1", "Button_mode2",
-    "Button_mode3", "cursor_1",   "cursor_2",      "cursor_3",    "cursor_4",     "cursor_5",
-    "cursor_6",     "cursor_7",   "Cursor_onoff1", "cReset",      "cSelfTest",    "Button_time",
-    "cmd1",         "cmd2",       "cmd3",          "cmd4",        "cmd5",         "cmd6",
-    "devBaud1",     "devBaud2",   "devBaud3",      "devBaud4",    "devBaud5",     "devBaud6",
-    "devBaud7",     "devBaud8",   "devBaud9",      "cd1",         "cd2",          "cd3",
-    "cd4",          "cd5",        "cd6",           "cd7",         "cd8",          "cd9",
-    "cd10",         "cd11",       "cd12",          "cd13",        "cd14",         "cd15",
-    "cd16",         "font_high1", "font_high2",    "font_high3",  "font_high4",   "font_high5",
-    "row_1",        "row_2",      "row_3",         "row_4",       "row_5",        "row_6",
-    "row_7",        "row_8",      "dig_price",     "dig_total",   "dig_collect",  "dig_change",
-    "dig_welcome",  "dig_blank",  "color_1",       "color_2",     "color_3",      "color_4",
-    "color_5",      "color_6",    "color_7",       "color_8",     "color_9",      "color_10",
+// The window's handler of each display button's CommandHandler.
+struct CommandBinding {
+  CommandHandler handler;
+  void (TMainForm::*method)(QObject*);
 };
-static_assert(std::size(kDisplayButtonNames) == kDisplayButtonCount);
+constexpr CommandBinding kCommandBindings[] = {
+    {CommandHandler::cClean1Click, &TMainForm::cClean1Click},
+    {CommandHandler::Button_ASC1Click, &TMainForm::Button_ASC1Click},
+    {CommandHandler::Button_mode1Click, &TMainForm::Button_mode1Click},
+    {CommandHandler::cursor_1Click, &TMainForm::cursor_1Click},
+    {CommandHandler::Cursor_onoff1Click, &TMainForm::Cursor_onoff1Click},
+    {CommandHandler::cRestartClick, &TMainForm::cRestartClick},
+    {CommandHandler::cSelfTestClick, &TMainForm::cSelfTestClick},
+    {CommandHandler::Button_timeClick, &TMainForm::Button_timeClick},
+    {CommandHandler::commandClick, &TMainForm::commandClick},
+    {CommandHandler::devBaudClick, &TMainForm::devBaudClick},
+    {CommandHandler::CodePageClick, &TMainForm::CodePageClick},
+    {CommandHandler::font_high1Click, &TMainForm::font_high1Click},
+    {CommandHandler::row_1Click, &TMainForm::row_1Click},
+    {CommandHandler::DigitCMDClick, &TMainForm::DigitCMDClick},
+    {CommandHandler::color_1Click, &TMainForm::color_1Click},
+};
 
-// Which handler a click on each button runs (controls separated by blanks).
+// In the order of CommandHandler, every one once.
+consteval bool CommandBindingsInOrder() {
+  if (std::size(kCommandBindings) != skarnel::kCommandHandlerCount) return false;
+  for (std::size_t i = 0; i < std::size(kCommandBindings); ++i) {
+    if (static_cast<std::size_t>(kCommandBindings[i].handler) != i) return false;
+  }
+  return true;
+}
+static_assert(CommandBindingsInOrder());
+
+// The handlers of the other push buttons and the check box (controls
+// separated by blanks).
 struct ClickBinding {
   const char* controls;
   void (TMainForm::*handler)(QObject*);
@@ -57,30 +74,8 @@ const ClickBinding kClickBindings[] = {
     {"Button_sendLine1 Button_sendLine2 Button_sendLine3 Button_sendLine4",
      &TMainForm::Button_sendLine1Click},
     {"CheckBox_StopEnter", &TMainForm::CheckBox_StopEnterClick},
-    {"cClean1 cClean2", &TMainForm::cClean1Click},
-    {"Button_ASC1 Button_ASC2", &TMainForm::Button_ASC1Click},
-    {"Button_mode1 Button_mode2 Button_mode3", &TMainForm::Button_mode1Click},
-    {"cursor_1 cursor_2 cursor_3 cursor_4 cursor_5 cursor_6 cursor_7", &TMainForm::cursor_1Click},
-    {"Cursor_onoff1", &TMainForm::Cursor_onoff1Click},
-    {"cReset", &TMainForm::cRestartClick},
-    {"cSelfTest", &TMainForm::cSelfTestClick},
-    {"Button_time", &TMainForm::Button_timeClick},
     {"Button_moreTest", &TMainForm::Button_moreTestClick},
-    {"cmd1 cmd2 cmd3 cmd4 cmd5 cmd6", &TMainForm::commandClick},
-    {"devBaud1 devBaud2 devBaud3 devBaud4 devBaud5 devBaud6 devBaud7 devBaud8 devBaud9",
-     &TMainForm::devBaudClick},
-    {"cd1 cd2 cd3 cd4 cd5 cd6 cd7 cd8 cd9 cd10 cd11 cd12 cd13 cd14 cd15 cd16",
-     &TMainForm::CodePageClick},
-    {"font_high1 font_high2 font_high3 font_high4 font_high5", &TMainForm::font_high1Click},
-    {"row_1 row_2 row_3 row_4 row_5 row_6 row_7 row_8", &TMainForm::row_1Click},
-    {"dig_price dig_total dig_collect dig_change dig_welcome dig_blank", &TMainForm::DigitCMDClick},
-    {"color_1 color_2 color_3 color_4 color_5 color_6 color_7 color_8 color_9 color_10",
-     &TMainForm::color_1Click},
 };
-
-std::size_t Index(DisplayButton button) {
-  return static_cast<std::size_t>(button);
-}
 
 }  // namespace
 
@@ -89,7 +84,7 @@ TMainForm::TMainForm(skarnel::SerialLinkCalls& link)
   controls_ = skarnel::form::BuildForm(*this, skarnel::form::kMainWindow);
   FindControls();
   BindEvents();
-  logic_.Construct();
+  logic_.connection.Construct();
 }
 
 TMainForm::~TMainForm() {
@@ -120,21 +115,39 @@ void TMainForm::FindControls() {
   RadioButton_ft = Find<QRadioButton>("RadioButton_ft");
   GroupBox_row = Find<QGroupBox>("GroupBox_row");
   GroupBox_pipe = Find<QGroupBox>("GroupBox_pipe");
-  for (std::size_t i = 0; i < kDisplayButtonCount; ++i) {
-    display_buttons_[i] = Find<QAbstractButton>(kDisplayButtonNames[i]);
+  for (std::size_t i = 0; i < skarnel::kDisplayButtonCount; ++i) {
+    display_buttons_[i] =
+        Find<QAbstractButton>(std::string(skarnel::kDisplayButtons[i].name).c_str());
   }
 }
 
+// Every push button runs a handler; one without is a fault of the tables,
+// reported at start-up.
 void TMainForm::BindEvents() {
+  QSet<QAbstractButton*> bound;
+  auto bind = [this, &bound](QAbstractButton* button, void (TMainForm::*handler)(QObject*)) {
+    connect(button, &QAbstractButton::clicked, this,
+            [this, button, handler] { (this->*handler)(button); });
+    bound.insert(button);
+  };
+  for (std::size_t i = 0; i < skarnel::kDisplayButtonCount; ++i) {
+    const auto handler = static_cast<std::size_t>(skarnel::kDisplayButtons[i].handler);
+    bind(display_buttons_[i], kCommandBindings[handler].method);
+  }
   for (const ClickBinding& binding : kClickBindings) {
     for (const QString& name : QString::fromUtf8(binding.controls).split(' ')) {
-      auto* button = Find<QAbstractButton>(name.toUtf8().constData());
-      connect(button, &QAbstractButton::clicked, this,
-              [this, button, handler = binding.handler] { (this->*handler)(button); });
+      bind(Find<QAbstractButton>(name.toUtf8().constData()), binding.handler);
+    }
+  }
+  for (QPushButton* button : findChildren<QPushButton*>()) {
+    if (!button->objectName().isEmpty() && !bound.contains(button)) {
+      throw std::logic_error("button " + button->objectName().toStdString() + " has no handler");
     }
   }
   BindPick(UART_port);
   BindPick(UART_baudrate);
+  connect(Memo->document(), &QTextDocument::contentsChanged, this,
+          [this] { memo_lines_valid_ = false; });
 }
 
 // A pick-only list reports a pick by the user that changes its selection.
@@ -155,13 +168,13 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 // ---- Connection ------------------------------------------------------------
 
 void TMainForm::UART_portChange(QObject*) {
-  logic_.UART_portChange();
+  logic_.connection.UART_portChange();
 }
 void TMainForm::UART_openClick(QObject*) {
-  logic_.UART_openClick();
+  logic_.connection.UART_openClick();
 }
 void TMainForm::MainWinClose(QObject*) {
-  logic_.MainWinClose();
+  logic_.connection.MainWinClose();
 }
 
 int TMainForm::PortIndex() const {
@@ -181,15 +194,13 @@ void TMainForm::SetStatusPanel0(const std::string& text) {
 
 // ---- Display commands ------------------------------------------------------
 
+// The handler compares the sender with its own buttons (ChooseCommand).
 void TMainForm::RunCommand(CommandHandler handler, QObject* Sender) {
   std::optional<DisplayButton> sender;
-  for (const DisplayButton button : skarnel::ButtonsOf(handler)) {
-    if (display_buttons_[Index(button)] == Sender) {
-      sender = button;
-      break;
-    }
+  for (std::size_t i = 0; i < display_buttons_.size(); ++i) {
+    if (display_buttons_[i] == Sender) sender = static_cast<DisplayButton>(i);
   }
-  logic_.RunCommand(handler, sender, RadioButton_ft->isChecked());
+  logic_.commands.RunCommand(handler, sender, RadioButton_ft->isChecked());
 }
 
 void TMainForm::cSelfTestClick(QObject* Sender) {
@@ -251,7 +262,7 @@ void TMainForm::Button_moreTestClick(QObject*) {
 // ---- Text sending ------------------------------------------------------------
 
 void TMainForm::UART_sendClick(QObject*) {
-  logic_.UART_sendClick();
+  logic_.text.UART_sendClick();
 }
 
 void TMainForm::Button_sendLine1Click(QObject* Sender) {
@@ -262,29 +273,35 @@ void TMainForm::Button_sendLine1Click(QObject* Sender) {
       break;
     }
   }
-  logic_.Button_sendLine1Click(line);
+  logic_.text.Button_sendLine1Click(line);
 }
 
 void TMainForm::CheckBox_StopEnterClick(QObject*) {
-  logic_.CheckBox_StopEnterClick();
+  logic_.text.CheckBox_StopEnterClick();
 }
 
-// The memo's lines as typed: a paragraph or a line separator ends a line.
-QStringList TMainForm::MemoLines() const {
-  QString text = Memo->document()->toRawText();
-  text.replace(QChar::ParagraphSeparator, '\n').replace(QChar::LineSeparator, '\n');
-  return text.split('\n');
+// The memo's lines as typed, split once after each change of its text (a
+// send reads the count before every line): a paragraph or a line separator
+// ends a line.
+const QStringList& TMainForm::MemoLines() const {
+  if (!memo_lines_valid_) {
+    QString text = Memo->document()->toRawText();
+    text.replace(QChar::ParagraphSeparator, '\n').replace(QChar::LineSeparator, '\n');
+    memo_lines_ = text.split('\n');
+    memo_lines_valid_ = true;
+  }
+  return memo_lines_;
 }
 
 // A last line that is empty does not count, so an empty memo has none.
 int TMainForm::LineCount() const {
-  const QStringList lines = MemoLines();
+  const QStringList& lines = MemoLines();
   const auto count = static_cast<int>(lines.size());
   return lines.last().isEmpty() ? count - 1 : count;
 }
 
 std::string TMainForm::Line(int index) const {
-  const QStringList lines = MemoLines();
+  const QStringList& lines = MemoLines();
   if (index < 0 || index >= lines.size()) return {};
   const QString& line = lines[index];
   return skarnel::ToWindows1252(

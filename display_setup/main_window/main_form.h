@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QHash>
+#include <QStringList>
 #include <QWidget>
 #include <array>
 #include <optional>
@@ -9,6 +10,7 @@
 #include "display_buttons.h"
 #include "serial_link_calls.h"
 #include "skarnel_logic.h"
+#include "vardlink_calls.h"
 #include "window_view.h"
 
 class QAbstractButton;
@@ -20,9 +22,6 @@ class QPushButton;
 class QRadioButton;
 class RadioGroup;
 class StatusPanels;
-
-inline constexpr std::size_t kDisplayButtonCount =
-    static_cast<std::size_t>(skarnel::DisplayButton::color_10) + 1;
 
 class TMainForm : public QWidget, public skarnel::MainWindowView {
   Q_OBJECT
@@ -103,11 +102,13 @@ class TMainForm : public QWidget, public skarnel::MainWindowView {
   void BindEvents();
   void BindPick(QComboBox* list);
   void RunCommand(skarnel::CommandHandler handler, QObject* Sender);
-  QStringList MemoLines() const;
+  const QStringList& MemoLines() const;
 
   QHash<QString, QWidget*> controls_;
-  std::array<QAbstractButton*, kDisplayButtonCount> display_buttons_{};
+  std::array<QAbstractButton*, skarnel::kDisplayButtonCount> display_buttons_{};  // by row
   int open_tag_ = 0;
+  mutable QStringList memo_lines_;
+  mutable bool memo_lines_valid_ = false;
   skarnel::SkarnelLogic logic_;
 };
 

@@ -4,7 +4,7 @@
 #include <QRadioButton>
 
 RadioGroup::RadioGroup(const QString& caption, const QStringList& items, QWidget* parent)
-    : QGroupBox(caption, parent) {
+    : GroupBox(caption, parent) {
   for (const QString& item : items) buttons_.append(new QRadioButton(item, this));
   Arrange();
 }
@@ -27,7 +27,7 @@ QStringList RadioGroup::Items() const {
 }
 
 void RadioGroup::resizeEvent(QResizeEvent* event) {
-  QGroupBox::resizeEvent(event);
+  GroupBox::resizeEvent(event);
   Arrange();
 }
 

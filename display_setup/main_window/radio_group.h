@@ -1,13 +1,14 @@
 // A frame holding a column of mutually exclusive choices.
 #pragma once
 
-#include <QGroupBox>
 #include <QList>
 #include <QStringList>
 
+#include "group_box.h"
+
 class QRadioButton;
 
-class RadioGroup : public QGroupBox {
+class RadioGroup : public GroupBox {
  public:
   RadioGroup(const QString& caption, const QStringList& items, QWidget* parent);
 

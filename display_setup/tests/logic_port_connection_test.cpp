@@ -169,24 +169,24 @@ class ConnectionTest : public ::testing::TestWithParam<ConnectionCase> {
   void Run(const Step& step) {
     switch (step.event) {
       case Event::kOpenClick:
-        logic_.UART_openClick();
+        logic_.connection.UART_openClick();
         break;
       case Event::kPickPort:
         window_.port_index = step.port;
-        logic_.UART_portChange();
+        logic_.connection.UART_portChange();
         break;
       case Event::kPickBaud:
         window_.baud_text = step.baud;
-        logic_.UART_portChange();
+        logic_.connection.UART_portChange();
         break;
       case Event::kSelfTest:
-        logic_.RunCommand(CommandHandler::cSelfTestClick, DisplayButton::cSelfTest, true);
+        logic_.commands.RunCommand(CommandHandler::cSelfTestClick, ButtonNamed("cSelfTest"), true);
         break;
       case Event::kDisconnect:
-        logic_.DisconnectPort();
+        logic_.connection.DisconnectPort();
         break;
       case Event::kWindowClose:
-        logic_.MainWinClose();
+        logic_.connection.MainWinClose();
         break;
       case Event::kStaleOpenLook:
         window_.open_caption = "Close COM";
@@ -205,11 +205,11 @@ TEST_P(ConnectionTest, CallsAndWindow) {
   const ConnectionCase& c = GetParam();
   link_.open_results.assign(c.open_results.begin(), c.open_results.end());
   link_.setup_results.assign(c.setup_results.begin(), c.setup_results.end());
-  logic_.Construct();
+  logic_.connection.Construct();
   for (const Step& step : c.steps) Run(step);
 
   EXPECT_EQ(link_.calls, c.calls);
-  EXPECT_EQ(logic_.PortHandle(), c.shown.port_handle);
+  EXPECT_EQ(logic_.connection.PortHandle(), c.shown.port_handle);
   EXPECT_EQ(window_.open_caption, c.shown.caption);
   EXPECT_EQ(window_.open_tag, c.shown.tag);
   EXPECT_EQ(window_.status_panel0, c.shown.status);

@@ -168,10 +168,10 @@ class SendFixture : public ::testing::Test {
  protected:
   void Click(int handler) {
     if (handler == kSend) {
-      logic_.UART_sendClick();
+      logic_.text.UART_sendClick();
     } else {
-      logic_.Button_sendLine1Click(handler == kOtherSender ? std::nullopt
-                                                           : std::optional<int>(handler));
+      logic_.text.Button_sendLine1Click(handler == kOtherSender ? std::nullopt
+                                                                : std::optional<int>(handler));
     }
   }
 
@@ -188,8 +188,8 @@ TEST_P(SendTest, WritesExactly) {
   window_.char_type = c.char_type;
   window_.skip_enter = c.skip_enter;
   window_.chars = c.chars;
-  logic_.Construct();
-  if (c.connected) logic_.UART_openClick();
+  logic_.connection.Construct();
+  if (c.connected) logic_.connection.UART_openClick();
   link_.calls.clear();
   Click(c.handler);
   EXPECT_EQ(link_.calls, c.calls);
@@ -201,7 +201,7 @@ INSTANTIATE_TEST_SUITE_P(Memo, SendTest, ::testing::ValuesIn(kCases),
 TEST_F(SendFixture, FramedTypeEncodesNoLineAfterTheSentOne) {
   window_.memo = {"", "abc", "def"};
   window_.char_type = kQrCode;
-  logic_.UART_sendClick();
+  logic_.text.UART_sendClick();
   EXPECT_EQ(window_.lines_read, (std::vector<int>{0, 1}));
 }
 

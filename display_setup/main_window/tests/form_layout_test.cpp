@@ -4,8 +4,12 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QTextBlock>
+#include <cmath>
 
 #include "form_test_util.h"
 #include "logic_fakes.h"
@@ -336,6 +340,89 @@ TEST(SkarnelWindowLayout, FocusFollowsTheContainersOrders) {
     widget = widget->nextInFocusChain();
   } while (widget != first && chain.size() < 200);
   EXPECT_EQ(chain, expected);
+}
+
+// ---- How the groups and their text are drawn --------------------------------
+
+double Luminance(QColor colour) {
+  auto linear = [](double c) {
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) +
+         0.0722 * linear(colour.blueF());
+}
+
+// The contrast of two colours, 1 (none) to 21 (black on white).
+double Contrast(QColor a, QColor b) {
+  const double la = Luminance(a), lb = Luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The first row, from the top, where the group draws something other than
+// its background, in a column clear of its caption and its controls.
+int FrameTop(QWidget& group) {
+  const QImage image = group.grab().toImage();
+  const QColor background = group.palette().color(QPalette::Window);
+  const int x = group.width() - 5;
+  for (int y = 0; y < image.height(); ++y) {
+    if (image.pixelColor(x, y) != background) return y;
+  }
+  return -1;
+}
+
+TEST(SkarnelWindowLayout, GroupsWithoutCaptionDrawTheirFrameAtTheCaptionedHeight) {
+  skarnel::fakes::FakeLink link;
+  TMainForm form(link);
+  ShowForm(form);
+  const int captioned = FrameTop(*ControlOf(form, "GroupBox4"));
+  EXPECT_GT(captioned, 0);
+  for (const char* name :
+       {"GroupBox3", "GroupBox_test", "RadioGroup_charType", "RadioGroup_chars"}) {
+    EXPECT_EQ(FrameTop(*ControlOf(form, name)), captioned) << name;
+  }
+}
+
+// Every line of the note in the test group is one line, whole inside the
+// note's rectangle.
+TEST(SkarnelWindowLayout, TheNoteShowsEveryLineWhole) {
+  skarnel::fakes::FakeLink link;
+  TMainForm form(link);
+  ShowForm(form);
+  auto* note = ControlOf<QPlainTextEdit>(form, "Memo1");
+  const QRect shown = note->viewport()->rect();
+  EXPECT_EQ(note->document()->blockCount(), 4);
+  for (QTextBlock block = note->document()->begin(); block.isValid(); block = block.next()) {
+    SCOPED_TRACE(block.text().toStdString());
+    EXPECT_EQ(block.layout()->lineCount(), 1);
+    QTextCursor cursor(block);
+    const QRect start = note->cursorRect(cursor);
+    cursor.movePosition(QTextCursor::EndOfBlock);
+    const QRect end = note->cursorRect(cursor);
+    EXPECT_TRUE(shown.contains(start)) << start.y() << "+" << start.height();
+    EXPECT_TRUE(shown.contains(end)) << end.y() << "+" << end.height();
+  }
+}
+
+// The disabled "20 chars" .. "all": the darkest pixel of each caption stands
+// out from the sky blue at least 3 to 1.
+TEST(SkarnelWindowLayout, DisabledChoicesAreReadable) {
+  skarnel::fakes::FakeLink link;
+  TMainForm form(link);
+  ShowForm(form);
+  ASSERT_FALSE(form.RadioGroup_chars->isEnabled());
+  const QColor sky_blue(166, 202, 240);
+  for (QRadioButton* choice : form.RadioGroup_chars->Buttons()) {
+    SCOPED_TRACE(choice->text().toStdString());
+    const QImage image = choice->grab().toImage();
+    QColor darkest = sky_blue;
+    for (int y = 0; y < image.height(); ++y) {
+      for (int x = 20; x < image.width(); ++x) {  // right of the indicator
+        if (Luminance(image.pixelColor(x, y)) < Luminance(darkest))
+          darkest = image.pixelColor(x, y);
+      }
+    }
+    EXPECT_GE(Contrast(darkest, sky_blue), 3.0) << darkest.name().toStdString();
+  }
 }
 
 }  // namespace

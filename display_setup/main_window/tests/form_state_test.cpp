@@ -10,7 +10,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <utility>
 
 #include "display_buttons.h"
 #include "form_test_util.h"
@@ -20,46 +19,11 @@
 
 namespace {
 
-using skarnel::CommandHandler;
 using namespace skarnel::fakes;
 
 const char* const kStandardGroups[] = {"GroupBox_cmd", "GroupBox_baud", "GroupBox_code"};
 const char* const kMoreGroups[] = {"GroupBox_fontHigh", "GroupBox_row", "GroupBox_pipe",
                                    "GroupBox_color"};
-
-// Each button's control name, spelled by its enumerator.
-#define BUTTON(name) \
-  { skarnel::DisplayButton::name, #name }
-const std::pair<skarnel::DisplayButton, const char*> kButtonNames[] = {
-    BUTTON(cClean1),      BUTTON(cClean2),      BUTTON(Button_ASC1),   BUTTON(Button_ASC2),
-    BUTTON(Button_mode1), BUTTON(Button_mode2), BUTTON(Button_mode3),  BUTTON(cursor_1),
-    BUTTON(cursor_2),     BUTTON(cursor_3),     BUTTON(cursor_4),      BUTTON(cursor_5),
-    BUTTON(cursor_6),     BUTTON(cursor_7),     BUTTON(Cursor_onoff1), BUTTON(cReset),
-    BUTTON(cSelfTest),    BUTTON(Button_time),  BUTTON(cmd1),          BUTTON(cmd2),
-    BUTTON(cmd3),         BUTTON(cmd4),         BUTTON(cmd5),          BUTTON(cmd6),
-    BUTTON(devBaud1),     BUTTON(devBaud2),     BUTTON(devBaud3),      BUTTON(devBaud4),
-    BUTTON(devBaud5),     BUTTON(devBaud6),     BUTTON(devBaud7),      BUTTON(devBaud8),
-    BUTTON(devBaud9),     BUTTON(cd1),          BUTTON(cd2),           BUTTON(cd3),
-    BUTTON(cd4),          BUTTON(cd5),          BUTTON(cd6),           BUTTON(cd7),
-    BUTTON(cd8),          BUTTON(cd9),          BUTTON(cd10),          BUTTON(cd11),
-    BUTTON(cd12),         BUTTON(cd13),         BUTTON(cd14),          BUTTON(cd15),
-    BUTTON(cd16),         BUTTON(font_high1),   BUTTON(font_high2),    BUTTON(font_high3),
-    BUTTON(font_high4),   BUTTON(font_high5),   BUTTON(row_1),         BUTTON(row_2),
-    BUTTON(row_3),        BUTTON(row_4),        BUTTON(row_5),         BUTTON(row_6),
-    BUTTON(row_7),        BUTTON(row_8),        BUTTON(dig_price),     BUTTON(dig_total),
-    BUTTON(dig_collect),  BUTTON(dig_change),   BUTTON(dig_welcome),   BUTTON(dig_blank),
-    BUTTON(color_1),      BUTTON(color_2),      BUTTON(color_3),       BUTTON(color_4),
-    BUTTON(color_5),      BUTTON(color_6),      BUTTON(color_7),       BUTTON(color_8),
-    BUTTON(color_9),      BUTTON(color_10),
-};
-#undef BUTTON
-
-const char* kButtonName(skarnel::DisplayButton button) {
-  for (const auto& [each, name] : kButtonNames) {
-    if (each == button) return name;
-  }
-  return "";
-}
 
 class SkarnelWindowState : public testing::Test {
  protected:
@@ -102,7 +66,7 @@ TEST_F(SkarnelWindowState, StartValues) {
   EXPECT_TRUE(ControlOf<QPlainTextEdit>(form, "Memo1")->isReadOnly());
   for (const char* group : kStandardGroups) EXPECT_TRUE(Visible(group)) << group;
   for (const char* group : kMoreGroups) EXPECT_FALSE(Visible(group)) << group;
-  EXPECT_EQ(form.Logic().PortHandle(), 0);
+  EXPECT_EQ(form.Logic().connection.PortHandle(), 0);
   EXPECT_TRUE(link.calls.empty());
 }
 
@@ -168,31 +132,21 @@ TEST_F(SkarnelWindowState, MoreShowsTheSecondGroupsInFrontThenHidesThem) {
 
 // Each display button runs its group's handler with itself as the sender.
 TEST_F(SkarnelWindowState, EveryDisplayButtonSendsItsOwnCommand) {
-  const CommandHandler handlers[] = {
-      CommandHandler::cClean1Click,       CommandHandler::Button_ASC1Click,
-      CommandHandler::Button_mode1Click,  CommandHandler::cursor_1Click,
-      CommandHandler::Cursor_onoff1Click, CommandHandler::cRestartClick,
-      CommandHandler::cSelfTestClick,     CommandHandler::Button_timeClick,
-      CommandHandler::commandClick,       CommandHandler::devBaudClick,
-      CommandHandler::CodePageClick,      CommandHandler::font_high1Click,
-      CommandHandler::row_1Click,         CommandHandler::DigitCMDClick,
-      CommandHandler::color_1Click};
   Click(form, "Button_moreTest");  // the second groups too
   Click(form, "RadioButton_bk");
   Click(form.UART_open);  // connected: the clicks only write
   int buttons = 0;
-  for (const CommandHandler handler : handlers) {
-    for (const skarnel::DisplayButton button : skarnel::ButtonsOf(handler)) {
-      const std::string name = std::string(kButtonName(button));
-      SCOPED_TRACE(name);
-      const bool cursor_on_off = form.Logic().CursorOnOff();
-      link.calls.clear();
-      Click(form, name);
-      EXPECT_EQ(link.calls,
-                SendByteCalls(skarnel::CommandBytes(skarnel::ChooseCommand(handler, button),
-                                                    /*ft_selected=*/false, cursor_on_off)));
-      ++buttons;
-    }
+  for (std::size_t i = 0; i < skarnel::kDisplayButtonCount; ++i) {
+    const auto button = static_cast<skarnel::DisplayButton>(i);
+    const skarnel::DisplayButtonRow& row = skarnel::RowOf(button);
+    SCOPED_TRACE(std::string(row.name));
+    const bool cursor_on_off = form.Logic().commands.CursorOnOff();
+    link.calls.clear();
+    Click(form, std::string(row.name));
+    EXPECT_EQ(link.calls,
+              SendByteCalls(skarnel::CommandBytes(skarnel::ChooseCommand(row.handler, button),
+                                                  /*ft_selected=*/false, cursor_on_off)));
+    ++buttons;
   }
   EXPECT_EQ(buttons, 78);
 }

@@ -187,7 +187,7 @@ TEST_F(SkarnelWindowMissingLine, FailedOpenShowsTheSystemTextAndStaysClosed) {
   EXPECT_EQ(form->UART_open->text(), "Open COM");
   EXPECT_EQ(form->OpenTag(), 0);
   EXPECT_EQ(form->StatusBar->PanelText(0), "Disconnect COM");
-  EXPECT_EQ(form->Logic().PortHandle(), 0);
+  EXPECT_EQ(form->Logic().connection.PortHandle(), 0);
 
   Click(form->Control("cSelfTest"));
   EXPECT_EQ(g_messages.size(), 2u);

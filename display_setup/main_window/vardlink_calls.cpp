@@ -1,5 +1,6 @@
 // The five calls, forwarded to the library Vardlink.
-#include "serial_link_calls.h"
+#include "vardlink_calls.h"
+
 #include "vardlink.h"
 
 namespace skarnel {
