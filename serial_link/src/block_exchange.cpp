@@ -50,7 +50,7 @@ int16_t AwaitReply(uint8_t first, uint8_t second) {
 
 using namespace vardlink;
 
-extern "C" int32_t SendStream(const uint8_t* data, uint8_t length) {
+extern "C" int32_t VARDLINK_CALL SendStream(const uint8_t* data, uint8_t length) {
   if (length == 0 || length > kMaxSendLength) return 0;
   if (!Announce()) return 0;
   EmptyCom232();
@@ -66,7 +66,7 @@ extern "C" int32_t SendStream(const uint8_t* data, uint8_t length) {
   return AwaitReply(ctl::kAck, ctl::kNak) == ctl::kAck ? ctl::kAck : 0;
 }
 
-extern "C" int32_t ReadStream(uint8_t* buffer) {
+extern "C" int32_t VARDLINK_CALL ReadStream(uint8_t* buffer) {
   if (!JournalRequested) return 0;
   if (AwaitReply(ctl::kSoh, ctl::kNak) != ctl::kSoh) return 0;
   EmptyCom232();

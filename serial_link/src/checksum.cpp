@@ -7,7 +7,7 @@ namespace {
 constexpr int32_t kPayloadStart = 2;
 }  // namespace
 
-extern "C" uint8_t CalcChecksum(const uint8_t* frame, int32_t length) {
+extern "C" uint8_t VARDLINK_CALL CalcChecksum(const uint8_t* frame, int32_t length) {
   using namespace vardlink;
   uint8_t check = 0;
   for (int32_t pos = kPayloadStart; pos < length; ++pos) {

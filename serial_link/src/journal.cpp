@@ -42,7 +42,7 @@ bool LengthFits(uint8_t type, int32_t n, const uint8_t* block) {
 
 using namespace vardlink;
 
-extern "C" int32_t GetFlowBill(uint8_t* record) {
+extern "C" int32_t VARDLINK_CALL GetFlowBill(uint8_t* record) {
   if (!JournalRequested) {
     if (SendStream(kRequest, sizeof kRequest) == 0) return -1;
     JournalRequested = true;

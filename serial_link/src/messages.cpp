@@ -43,6 +43,6 @@ void ShowSystemError(uint32_t code) {
 
 }  // namespace vardlink
 
-extern "C" void VardlinkSetMessagePresenter(VardlinkPresenter presenter) {
+extern "C" void VARDLINK_CALL VardlinkSetMessagePresenter(VardlinkPresenter presenter) {
   vardlink::host_presenter = presenter;
 }

@@ -81,12 +81,26 @@ void ApplyReadTimeout(int32_t read_timeout_ms) {
   platform.SetTimeouts(ComHandle, timeouts);
 }
 
+// A bool result with the whole return register 0 or 1, so that callers that
+// read it as a 32-bit BOOL get it right too: the value comes back from a call
+// that returns a full int, which the compiler cannot see through.
+#if defined(_MSC_VER)
+__declspec(noinline)
+#elif defined(__clang__)
+__attribute__((noinline))
+#else
+__attribute__((noinline, noipa))
+#endif
+    int32_t WholeRegister(bool value) {
+  return value ? 1 : 0;
+}
+
 }  // namespace
 }  // namespace vardlink
 
 using namespace vardlink;
 
-extern "C" int32_t OpenCom232(int32_t port) {
+extern "C" int32_t VARDLINK_CALL OpenCom232(int32_t port) {
   ClosePort();
   const int32_t index = port & kPortIndexMask;
   RS485Mode = port >= kRs485Threshold ? 1 : 0;
@@ -101,8 +115,9 @@ extern "C" int32_t OpenCom232(int32_t port) {
   return ComHandle;
 }
 
-extern "C" int32_t SetupCom232(int32_t baud_rate, int32_t data_bits, int32_t stop_bits,
-                               int32_t parity, int32_t read_timeout_ms) {
+extern "C" int32_t VARDLINK_CALL SetupCom232(int32_t baud_rate, int32_t data_bits,
+                                             int32_t stop_bits, int32_t parity,
+                                             int32_t read_timeout_ms) {
   if (!PortOpen()) return NegatedLastError();
   ApplyReadTimeout(read_timeout_ms);
 
@@ -132,30 +147,30 @@ extern "C" int32_t SetupCom232(int32_t baud_rate, int32_t data_bits, int32_t sto
   return 1;
 }
 
-extern "C" void CloseCom232(void) {
+extern "C" void VARDLINK_CALL CloseCom232(void) {
   ClosePort();
 }
 
-extern "C" int32_t EmptyCom232(void) {
+extern "C" int32_t VARDLINK_CALL EmptyCom232(void) {
   return ActivePlatform().PurgeReceive(ComHandle) ? 1 : 0;
 }
 
-extern "C" bool RS485(void) {
-  return RS485Mode != 0;
+extern "C" bool VARDLINK_CALL RS485(void) {
+  return WholeRegister(RS485Mode != 0);
 }
 
-extern "C" bool SendByte(int32_t value) {
-  if (!PortOpen()) return false;
+extern "C" bool VARDLINK_CALL SendByte(int32_t value) {
+  if (!PortOpen()) return WholeRegister(false);
   PauseBeforeWrite();
   const uint8_t byte = static_cast<uint8_t>(value & 0xFF);
   uint32_t written = 0;
   bool ok = true;
   while (ok && written == 0) ok = ActivePlatform().Write(ComHandle, &byte, 1, written);
   PauseAfterWrite();
-  return ok;
+  return WholeRegister(ok);
 }
 
-extern "C" void SendString(const uint8_t* data, int32_t count) {
+extern "C" void VARDLINK_CALL SendString(const uint8_t* data, int32_t count) {
   if (!PortOpen()) return;
   PauseBeforeWrite();
   uint32_t total = 0;
@@ -171,7 +186,7 @@ extern "C" void SendString(const uint8_t* data, int32_t count) {
   PauseAfterWrite();
 }
 
-extern "C" int16_t ReadByte(void) {
+extern "C" int16_t VARDLINK_CALL ReadByte(void) {
   if (!PortOpen()) return -1;
   Platform& platform = ActivePlatform();
   platform.ClearErrors(ComHandle);

@@ -29,14 +29,14 @@ int32_t AnswerIs(uint8_t expected) {
 
 using namespace vardlink;
 
-extern "C" int32_t RS485_CallECR(int32_t address) {
+extern "C" int32_t VARDLINK_CALL RS485_CallECR(int32_t address) {
   DropEarlierBytes();
   CallEcrFrame[kAddressOffset] = static_cast<uint8_t>(address);
   SendString(CallEcrFrame, kCallFrameSize);
   return AnswerIs(ctl::kAck);
 }
 
-extern "C" int32_t RS485_CloseECR() {
+extern "C" int32_t VARDLINK_CALL RS485_CloseECR() {
   DropEarlierBytes();
   SendByte(ctl::kEot);
   return AnswerIs(ctl::kEot);
