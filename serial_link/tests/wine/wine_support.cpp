@@ -5,7 +5,7 @@ namespace {
 
 std::vector<Message> recorded;
 
-void Record(const char* title, const char* text) {
+void VARDLINK_CALL Record(const char* title, const char* text) {
   recorded.push_back({title, text});
 }
 
