@@ -1,4 +1,6 @@
 // The eight port operations, over the platform layer.
+#include "port_core.h"
+
 #include <algorithm>
 #include <climits>
 #include <cstring>
@@ -48,12 +50,6 @@ bool PortOpen() {
   return ComHandle != kInvalidHandle;
 }
 
-void ClosePort() {
-  if (!PortOpen()) return;
-  ActivePlatform().Close(ComHandle);
-  ComHandle = kInvalidHandle;
-}
-
 void PauseBeforeWrite() {
   if (RS485Mode) ActivePlatform().Sleep(kRs485PauseMs);
 }
@@ -81,26 +77,15 @@ void ApplyReadTimeout(int32_t read_timeout_ms) {
   platform.SetTimeouts(ComHandle, timeouts);
 }
 
-// A bool result with the whole return register 0 or 1, so that callers that
-// read it as a 32-bit BOOL get it right too: the value comes back from a call
-// that returns a full int, which the compiler cannot see through.
-#if defined(_MSC_VER)
-__declspec(noinline)
-#elif defined(__clang__)
-__attribute__((noinline))
-#else
-__attribute__((noinline, noipa))
-#endif
-    int32_t WholeRegister(bool value) {
-  return value ? 1 : 0;
+}  // namespace
+
+void ClosePort() {
+  if (!PortOpen()) return;
+  ActivePlatform().Close(ComHandle);
+  ComHandle = kInvalidHandle;
 }
 
-}  // namespace
-}  // namespace vardlink
-
-using namespace vardlink;
-
-extern "C" int32_t VARDLINK_CALL OpenCom232(int32_t port) {
+int32_t OpenPort(int32_t port) {
   ClosePort();
   const int32_t index = port & kPortIndexMask;
   RS485Mode = port >= kRs485Threshold ? 1 : 0;
@@ -115,9 +100,8 @@ extern "C" int32_t VARDLINK_CALL OpenCom232(int32_t port) {
   return ComHandle;
 }
 
-extern "C" int32_t VARDLINK_CALL SetupCom232(int32_t baud_rate, int32_t data_bits,
-                                             int32_t stop_bits, int32_t parity,
-                                             int32_t read_timeout_ms) {
+int32_t SetupPort(int32_t baud_rate, int32_t data_bits, int32_t stop_bits, int32_t parity,
+                  int32_t read_timeout_ms) {
   if (!PortOpen()) return NegatedLastError();
   ApplyReadTimeout(read_timeout_ms);
 
@@ -147,30 +131,26 @@ extern "C" int32_t VARDLINK_CALL SetupCom232(int32_t baud_rate, int32_t data_bit
   return 1;
 }
 
-extern "C" void VARDLINK_CALL CloseCom232(void) {
-  ClosePort();
-}
-
-extern "C" int32_t VARDLINK_CALL EmptyCom232(void) {
+int32_t PurgeReceived() {
   return ActivePlatform().PurgeReceive(ComHandle) ? 1 : 0;
 }
 
-extern "C" bool VARDLINK_CALL RS485(void) {
-  return WholeRegister(RS485Mode != 0);
+bool InRs485Mode() {
+  return RS485Mode != 0;
 }
 
-extern "C" bool VARDLINK_CALL SendByte(int32_t value) {
-  if (!PortOpen()) return WholeRegister(false);
+bool WriteByte(int32_t value) {
+  if (!PortOpen()) return false;
   PauseBeforeWrite();
   const uint8_t byte = static_cast<uint8_t>(value & 0xFF);
   uint32_t written = 0;
   bool ok = true;
   while (ok && written == 0) ok = ActivePlatform().Write(ComHandle, &byte, 1, written);
   PauseAfterWrite();
-  return WholeRegister(ok);
+  return ok;
 }
 
-extern "C" void VARDLINK_CALL SendString(const uint8_t* data, int32_t count) {
+void WriteBytes(const uint8_t* data, int32_t count) {
   if (!PortOpen()) return;
   PauseBeforeWrite();
   uint32_t total = 0;
@@ -186,7 +166,7 @@ extern "C" void VARDLINK_CALL SendString(const uint8_t* data, int32_t count) {
   PauseAfterWrite();
 }
 
-extern "C" int16_t VARDLINK_CALL ReadByte(void) {
+int16_t ReadOneByte() {
   if (!PortOpen()) return -1;
   Platform& platform = ActivePlatform();
   platform.ClearErrors(ComHandle);
@@ -195,3 +175,5 @@ extern "C" int16_t VARDLINK_CALL ReadByte(void) {
   if (!platform.ReadOne(ComHandle, byte, got) || got == 0) return -1;
   return byte;
 }
+
+}  // namespace vardlink
