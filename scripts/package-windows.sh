@@ -7,7 +7,7 @@
 #   windows.md      declarations for C, C#, VB.NET/VBA and Delphi
 set -euo pipefail
 cd "$(dirname "$0")/.."
-SKARNEL_TESTS=${SKARNEL_TESTS:-OFF} scripts/build-windows.sh
+scripts/build-windows.sh
 version=$(sed -n 's/^project(Skarnel VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 [[ -n "$version" ]] || { echo "package-windows: no version in CMakeLists.txt" >&2; exit 1; }
 command -v zip >/dev/null || { echo "package-windows: zip is missing (Debian package zip)" >&2; exit 1; }
