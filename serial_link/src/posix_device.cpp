@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "posix_session.h"
 #include "posix_speed.h"
 #include "posix_transport.h"
 
@@ -251,11 +252,27 @@ int PrepareTerminal(int fd, termios& t) {
   return -1;
 }
 
+// Whether `fd` is a terminal that some session has as its controlling
+// terminal.
+bool InUseBySession(int fd) {
+  struct stat st {};
+  return fstat(fd, &st) == 0 && S_ISCHR(st.st_mode) && isatty(fd) &&
+         IsControllingTerminal(st.st_rdev);
+}
+
 }  // namespace
 
-std::unique_ptr<Transport> OpenDeviceTransport(const std::string& path, std::string&) {
+std::unique_ptr<Transport> OpenDeviceTransport(const std::string& path,
+                                               std::string& error_context) {
   const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return nullptr;
+  // Refused before anything about the terminal changes.
+  if (InUseBySession(fd)) {
+    close(fd);
+    error_context = path + " (the controlling terminal of a session)";
+    errno = EBUSY;
+    return nullptr;
+  }
   termios t{};
   const int prepared = PrepareTerminal(fd, t);
   if (prepared < 0) return nullptr;
