@@ -23,9 +23,9 @@ constexpr UINT kGb2312CodePage = 936;
 // logic goes on with the rest. No multiplier: the bound holds at any speed.
 constexpr DWORD kWriteTotalMultiplierMs = 0;
 constexpr DWORD kWriteTotalConstantMs = 1000;
-// WaitSent polls the driver's output queue at this interval.
+// WaitSent polls the driver's output queue at this interval, and gives up
+// this long after the time the queue needs at the port's speed.
 constexpr DWORD kOutputPollMs = 1;
-// ... and gives up this long after the time the queue needs at the port's speed.
 constexpr DWORD kOutputGraceMs = 1000;
 
 struct ParityValue {
