@@ -224,6 +224,7 @@ class PosixPlatform final : public Platform {
   // The system's text; after a failed open, prefixed with what failed when
   // the transport named it.
   std::string ErrorText(uint32_t code) override {
+    std::lock_guard lock(mutex_);
     char buffer[256];
     const std::string text = strerror_r(static_cast<int>(code), buffer, sizeof buffer);
     if (failed_open_.context.empty() || static_cast<int>(code) != failed_open_.error) return text;
