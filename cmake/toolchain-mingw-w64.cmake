@@ -1,21 +1,31 @@
-# Cross-compiles for 64-bit Windows with Debian's mingw-w64 (g++-mingw-w64-x86-64).
-#   cmake -S . -B build/mingw -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw-w64.cmake \
-#         -DSKARNEL_LIBRARY_ONLY=ON
-set(CMAKE_SYSTEM_NAME Windows)
-set(CMAKE_SYSTEM_PROCESSOR x86_64)
+# Cross-compiles for Windows with Debian's mingw-w64, 64-bit (x86_64, the
+# default; g++-mingw-w64-x86-64) or 32-bit (i686; g++-mingw-w64-i686):
+#   cmake -S . -B build/mingw64 -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw-w64.cmake \
+#         -DSKARNEL_LIBRARY_ONLY=ON [-DVARDLINK_MINGW_ARCH=i686]
+# scripts/build-windows.sh builds both.
+set(VARDLINK_MINGW_ARCH x86_64 CACHE STRING "Windows target: x86_64 or i686")
+set_property(CACHE VARDLINK_MINGW_ARCH PROPERTY STRINGS x86_64 i686)
+if(NOT VARDLINK_MINGW_ARCH MATCHES "^(x86_64|i686)$")
+  message(FATAL_ERROR "VARDLINK_MINGW_ARCH is '${VARDLINK_MINGW_ARCH}': use x86_64 or i686")
+endif()
+# try_compile projects see the same target.
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES VARDLINK_MINGW_ARCH)
 
-set(MINGW_TRIPLET x86_64-w64-mingw32 CACHE STRING "mingw-w64 target triplet")
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR ${VARDLINK_MINGW_ARCH})
+
+set(MINGW_TRIPLET ${VARDLINK_MINGW_ARCH}-w64-mingw32)
 # The POSIX thread model: GoogleTest needs std::mutex, which GCC 12's win32
 # model lacks. Everything is linked statically, so no thread DLL is needed.
-find_program(MINGW_CXX NAMES ${MINGW_TRIPLET}-g++-posix ${MINGW_TRIPLET}-g++ REQUIRED)
-find_program(MINGW_CC NAMES ${MINGW_TRIPLET}-gcc-posix ${MINGW_TRIPLET}-gcc REQUIRED)
+find_program(MINGW_CXX NAMES ${MINGW_TRIPLET}-g++-posix ${MINGW_TRIPLET}-g++ REQUIRED NO_CACHE)
+find_program(MINGW_CC NAMES ${MINGW_TRIPLET}-gcc-posix ${MINGW_TRIPLET}-gcc REQUIRED NO_CACHE)
 set(CMAKE_C_COMPILER ${MINGW_CC})
 set(CMAKE_CXX_COMPILER ${MINGW_CXX})
 set(CMAKE_RC_COMPILER ${MINGW_TRIPLET}-windres)
+set(CMAKE_DLLTOOL ${MINGW_TRIPLET}-dlltool)
 
 set(CMAKE_FIND_ROOT_PATH /usr/${MINGW_TRIPLET})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-

@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that a build needs, when they are missing.
-# Usage: scripts/install-deps.sh GROUP...   (groups: build run test)
+# Usage: scripts/install-deps.sh GROUP...   (groups: build run test windows)
+# The windows group (cross build and Wine tests) includes wine32 from the
+# i386 architecture, which is added to dpkg when it is missing.
 # Safe to run again; uses sudo when not root.
 set -euo pipefail
 
 declare -A GROUP
 GROUP[build]="build-essential cmake pkg-config libgtest-dev libgmock-dev qt6-base-dev libgl-dev libzint-dev libfontconfig-dev"
 GROUP[run]="fonts-wqy-microhei fonts-liberation xfonts-base"
-GROUP[test]="python3 xvfb xdotool x11-utils libzxing-dev libbenchmark-dev clang libclang-rt-14-dev g++-mingw-w64-x86-64 wine wine64"
+GROUP[test]="python3 xvfb xdotool x11-utils libzxing-dev libbenchmark-dev clang libclang-rt-14-dev"
+GROUP[windows]="g++-mingw-w64-x86-64 g++-mingw-w64-i686 wine wine64 wine32:i386 llvm python3 zip"
 
 wanted=()
 for group in "$@"; do
@@ -26,5 +29,9 @@ if [[ $(id -u) -ne 0 ]]; then
 fi
 echo "Installing: ${wanted[*]}"
 export DEBIAN_FRONTEND=noninteractive
+if [[ " ${wanted[*]}" == *:i386* ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+  echo "Adding the i386 architecture for wine32"
+  $sudo dpkg --add-architecture i386
+fi
 $sudo apt-get update -q
 $sudo apt-get install -y -q --no-install-recommends "${wanted[@]}"

@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
-# Cross-builds vardlink.dll with mingw-w64 (build/mingw) and runs its tests
-# under Wine: every test runs in a private Wine prefix in a temporary folder,
-# against a Linux peer on a pseudo-terminal mapped to the COM ports.
+# SPDX-License-Identifier: MIT
+# Cross-builds vardlink.dll for 64-bit and 32-bit Windows
+# (scripts/build-windows.sh) and runs the same tests on each: the 64-bit DLL
+# under 64-bit Wine, the 32-bit one in a 32-bit Wine prefix (WINEARCH=win32,
+# Debian's wine32 from the i386 architecture). Every test runs in a private
+# Wine prefix in a temporary folder, against a Linux peer on a
+# pseudo-terminal mapped to the COM ports.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-dir=${VARDLINK_MINGW_BUILD_DIR:-build/mingw}
+scripts/install-deps.sh windows
 jobs=${JOBS:-$(nproc)}
-
-cmake -S . -B "$dir" -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw-w64.cmake \
-  -DSKARNEL_LIBRARY_ONLY=ON -DSKARNEL_TESTS=ON
-cmake --build "$dir" -j "$jobs"
-ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 300
+SKARNEL_TESTS=ON JOBS=$jobs scripts/build-windows.sh
+for dir in build/mingw64 build/mingw32; do
+  echo "== Wine tests in $dir"
+  ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 300
+done

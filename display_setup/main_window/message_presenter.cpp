@@ -28,7 +28,7 @@ void RemoveMessagePresenter() {
   VardlinkSetMessagePresenter(nullptr);
 }
 
-void PresentLibraryMessage(const char* title, const char* text) {
+void VARDLINK_CALL PresentLibraryMessage(const char* title, const char* text) {
   ShowCriticalBox(QString::fromUtf8(title ? title : ""), QString::fromUtf8(text ? text : ""));
 }
 

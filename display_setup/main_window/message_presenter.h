@@ -1,6 +1,8 @@
 // Message boxes: the library's messages and escaped exceptions.
 #pragma once
 
+#include "vardlink.h"
+
 class QString;
 
 namespace skarnel {
@@ -12,7 +14,7 @@ void RemoveMessagePresenter();
 
 // A modal box without parent, with the critical icon and an OK button only;
 // returns when the operator has closed it. Title and text are UTF-8.
-void PresentLibraryMessage(const char* title, const char* text);
+void VARDLINK_CALL PresentLibraryMessage(const char* title, const char* text);
 
 // The application's box for an exception: its message with the error icon,
 // titled with the application's name.

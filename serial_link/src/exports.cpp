@@ -16,73 +16,87 @@ namespace {
 // The result of GetFlowBill when no record can be fetched.
 constexpr int32_t kNoRecord = -1;
 
+// A bool result with the whole return register 0 or 1, so that callers that
+// read it as a 32-bit BOOL get it right too: the value comes back from a call
+// that returns a full int, which the compiler cannot see through.
+#if defined(_MSC_VER)
+#define VARDLINK_OPAQUE __declspec(noinline)
+#elif defined(__clang__)
+#define VARDLINK_OPAQUE __attribute__((noinline))
+#else
+#define VARDLINK_OPAQUE __attribute__((noinline, noipa))
+#endif
+VARDLINK_OPAQUE int32_t WholeRegister(bool value) {
+  return value ? 1 : 0;
+}
+
 }  // namespace
 
 extern "C" {
 
-int32_t OpenCom232(int32_t port) {
+int32_t VARDLINK_CALL OpenCom232(int32_t port) {
   return OpenPort(port);
 }
 
-int32_t SetupCom232(int32_t baud_rate, int32_t data_bits, int32_t stop_bits, int32_t parity,
-                    int32_t read_timeout_ms) {
+int32_t VARDLINK_CALL SetupCom232(int32_t baud_rate, int32_t data_bits, int32_t stop_bits,
+                                  int32_t parity, int32_t read_timeout_ms) {
   return SetupPort(baud_rate, data_bits, stop_bits, parity, read_timeout_ms);
 }
 
-void CloseCom232(void) {
+void VARDLINK_CALL CloseCom232(void) {
   ClosePort();
 }
 
-int32_t EmptyCom232(void) {
+int32_t VARDLINK_CALL EmptyCom232(void) {
   return PurgeReceived();
 }
 
-bool RS485(void) {
-  return InRs485Mode();
+bool VARDLINK_CALL RS485(void) {
+  return WholeRegister(InRs485Mode());
 }
 
-bool SendByte(int32_t value) {
-  return WriteByte(value);
+bool VARDLINK_CALL SendByte(int32_t value) {
+  return WholeRegister(WriteByte(value));
 }
 
-void SendString(const uint8_t* data, int32_t count) {
+void VARDLINK_CALL SendString(const uint8_t* data, int32_t count) {
   if (!data && count > 0) return;  // null with no count is an empty string
   WriteBytes(data, count);
 }
 
-int16_t ReadByte(void) {
+int16_t VARDLINK_CALL ReadByte(void) {
   return ReadOneByte();
 }
 
-int32_t SendStream(const uint8_t* data, uint8_t length) {
+int32_t VARDLINK_CALL SendStream(const uint8_t* data, uint8_t length) {
   if (!data) return 0;
   return SendBlock(data, length);
 }
 
-int32_t ReadStream(uint8_t* buffer) {
+int32_t VARDLINK_CALL ReadStream(uint8_t* buffer) {
   if (!buffer) return 0;
   return ReceiveBlock(buffer);
 }
 
-int32_t GetFlowBill(uint8_t* record) {
+int32_t VARDLINK_CALL GetFlowBill(uint8_t* record) {
   if (!record) return kNoRecord;
   return NextJournalRecord(record);
 }
 
-int32_t RS485_CallECR(int32_t address) {
+int32_t VARDLINK_CALL RS485_CallECR(int32_t address) {
   return CallStation(address);
 }
 
-int32_t RS485_CloseECR(void) {
+int32_t VARDLINK_CALL RS485_CloseECR(void) {
   return ReleaseStation();
 }
 
-uint8_t CalcChecksum(const uint8_t* frame, int32_t length) {
+uint8_t VARDLINK_CALL CalcChecksum(const uint8_t* frame, int32_t length) {
   if (!frame && length > kChecksumPayloadStart) return 0;
   return FrameChecksum(frame, length);
 }
 
-void VardlinkSetMessagePresenter(VardlinkPresenter presenter) {
+void VARDLINK_CALL VardlinkSetMessagePresenter(VardlinkPresenter presenter) {
   SetHostPresenter(presenter);
 }
 

@@ -8,8 +8,8 @@
 #endif
 #include <windows.h>
 
+#include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "platform.h"
@@ -17,9 +17,89 @@
 namespace vardlink {
 namespace {
 
-static_assert(sizeof(DCB) <= sizeof(LineSettings::native), "DCB must fit the native record");
-
 constexpr UINT kGb2312CodePage = 936;
+
+// A WriteFile returns within this time with what the driver took; the port
+// logic goes on with the rest. No multiplier: the bound holds at any speed.
+constexpr DWORD kWriteTotalMultiplierMs = 0;
+constexpr DWORD kWriteTotalConstantMs = 1000;
+// WaitSent polls the driver's output queue at this interval, and gives up
+// this long after the time the queue needs at the port's speed.
+constexpr DWORD kOutputPollMs = 1;
+constexpr DWORD kOutputGraceMs = 1000;
+
+struct ParityValue {
+  Parity parity;
+  BYTE native;
+};
+constexpr ParityValue kParityValues[] = {{Parity::kNone, NOPARITY},
+                                         {Parity::kOdd, ODDPARITY},
+                                         {Parity::kEven, EVENPARITY},
+                                         {Parity::kMark, MARKPARITY},
+                                         {Parity::kSpace, SPACEPARITY}};
+
+struct StopBitsValue {
+  StopBits stop_bits;
+  BYTE native;
+  DWORD half_bits;  // on the line, in half bits
+};
+constexpr StopBitsValue kStopBitsValues[] = {{StopBits::kOne, ONESTOPBIT, 2},
+                                             {StopBits::kOneAndHalf, ONE5STOPBITS, 3},
+                                             {StopBits::kTwo, TWOSTOPBITS, 4}};
+
+BYTE NativeParity(Parity parity) {
+  for (const ParityValue& v : kParityValues) {
+    if (v.parity == parity) return v.native;
+  }
+  return NOPARITY;
+}
+
+Parity ParityOf(BYTE native) {
+  for (const ParityValue& v : kParityValues) {
+    if (v.native == native) return v.parity;
+  }
+  return Parity::kNone;
+}
+
+const StopBitsValue& StopBitsFor(StopBits stop_bits) {
+  for (const StopBitsValue& v : kStopBitsValues) {
+    if (v.stop_bits == stop_bits) return v;
+  }
+  return kStopBitsValues[0];
+}
+
+StopBits StopBitsOf(BYTE native) {
+  for (const StopBitsValue& v : kStopBitsValues) {
+    if (v.native == native) return v.stop_bits;
+  }
+  return StopBits::kOne;
+}
+
+// Turns off what would swallow, alter or stall bytes and may have been left
+// on by another program: software and hardware flow control, DSR
+// sensitivity, null stripping, the error character and abort-on-error.
+void MakeClean(DCB& dcb) {
+  dcb.fBinary = TRUE;
+  dcb.fOutX = FALSE;
+  dcb.fInX = FALSE;
+  dcb.fOutxCtsFlow = FALSE;
+  dcb.fOutxDsrFlow = FALSE;
+  dcb.fDsrSensitivity = FALSE;
+  dcb.fNull = FALSE;
+  dcb.fErrorChar = FALSE;
+  dcb.fAbortOnError = FALSE;
+}
+
+// The time one character takes on the line, rounded up to whole milliseconds.
+DWORD CharacterMs(const DCB& dcb) {
+  if (dcb.BaudRate == 0) return 1;
+  const DWORD parity_bits = dcb.Parity == NOPARITY ? 0 : 1;
+  // Start bit, data bits, parity bit and stop bits, in half bits.
+  const uint64_t half_bits = 2 * (1 + uint64_t{dcb.ByteSize} + parity_bits) +
+                             StopBitsFor(StopBitsOf(dcb.StopBits)).half_bits;
+  return static_cast<DWORD>((half_bits * 1000 + 2 * uint64_t{dcb.BaudRate} - 1) /
+                            (2 * uint64_t{dcb.BaudRate}));
+}
 
 // Kernel handles are 32-bit values, also in 64-bit processes, and are
 // sign-extended when widened: INVALID_HANDLE_VALUE is -1 either way.
@@ -69,6 +149,8 @@ void TrimLineEnd(std::string& text) {
   }
 }
 
+// One port per process: the backend keeps the port's DCB (as last read or
+// written) and the time-outs it last applied.
 class Win32Platform final : public Platform {
  public:
   Handle Open(int port_number) override {
@@ -94,45 +176,48 @@ class Win32Platform final : public Platform {
     return true;
   }
 
+  // The read time-outs as the logic asks; the write time-outs are always the
+  // fixed ones above, so that no write can wait for ever.
   bool SetTimeouts(Handle h, const Timeouts& t) override {
-    COMMTIMEOUTS native{};
-    native.ReadIntervalTimeout = t.read_interval;
-    native.ReadTotalTimeoutMultiplier = t.read_total_multiplier;
-    native.ReadTotalTimeoutConstant = t.read_total_constant;
-    native.WriteTotalTimeoutMultiplier = t.write_total_multiplier;
-    native.WriteTotalTimeoutConstant = t.write_total_constant;
-    return SetCommTimeouts(ToNative(h), &native) != 0;
+    timeouts_.ReadIntervalTimeout = t.read_interval;
+    timeouts_.ReadTotalTimeoutMultiplier = t.read_total_multiplier;
+    timeouts_.ReadTotalTimeoutConstant = t.read_total_constant;
+    timeouts_.WriteTotalTimeoutMultiplier = kWriteTotalMultiplierMs;
+    timeouts_.WriteTotalTimeoutConstant = kWriteTotalConstantMs;
+    return SetCommTimeouts(ToNative(h), &timeouts_) != 0;
   }
 
   bool GetLineSettings(Handle h, LineSettings& s) override {
     DCB dcb{};
     dcb.DCBlength = sizeof dcb;
     if (!GetCommState(ToNative(h), &dcb)) return false;
+    dcb_ = dcb;
     s.baud_rate = dcb.BaudRate;
     s.byte_size = dcb.ByteSize;
-    s.parity = static_cast<Parity>(dcb.Parity);
-    s.stop_bits = static_cast<StopBits>(dcb.StopBits);
+    s.parity = ParityOf(dcb.Parity);
+    s.stop_bits = StopBitsOf(dcb.StopBits);
     s.rts_enable = dcb.fRtsControl == RTS_CONTROL_ENABLE;
-    std::memcpy(s.native, &dcb, sizeof dcb);
     return true;
   }
 
-  // Writes back the record that GetLineSettings read, with the five fields
-  // the logic owns replaced; every other field and flag stays as read.
+  // Writes back the DCB that GetLineSettings read, with the fields the logic
+  // owns replaced and a clean line; every other field stays as read.
   bool SetLineSettings(Handle h, const LineSettings& s) override {
-    DCB dcb;
-    std::memcpy(&dcb, s.native, sizeof dcb);
+    DCB dcb = dcb_;
     dcb.DCBlength = sizeof dcb;
     dcb.BaudRate = s.baud_rate;
     dcb.ByteSize = s.byte_size;
-    dcb.Parity = static_cast<BYTE>(s.parity);
-    dcb.StopBits = static_cast<BYTE>(s.stop_bits);
+    dcb.Parity = NativeParity(s.parity);
+    dcb.StopBits = StopBitsFor(s.stop_bits).native;
     if (s.rts_enable) {
       dcb.fRtsControl = RTS_CONTROL_ENABLE;
     } else if (dcb.fRtsControl == RTS_CONTROL_ENABLE) {
       dcb.fRtsControl = RTS_CONTROL_DISABLE;
     }
-    return SetCommState(ToNative(h), &dcb) != 0;
+    MakeClean(dcb);
+    if (!SetCommState(ToNative(h), &dcb)) return false;
+    dcb_ = dcb;
+    return true;
   }
 
   bool Write(Handle h, const uint8_t* data, uint32_t count, uint32_t& written) override {
@@ -161,10 +246,21 @@ class Win32Platform final : public Platform {
 
   void Close(Handle h) override { CloseHandle(ToNative(h)); }
 
-  // A synchronous WriteFile returns once the driver has taken the bytes;
-  // nothing more is waited for. FlushFileBuffers is no substitute: Wine maps
-  // it to discarding the unsent output.
-  void WaitSent(Handle) override {}
+  // The bytes have left once the driver's output queue is empty and one
+  // more character time has passed (the last one leaving the UART).
+  void WaitSent(Handle h) override {
+    const DWORD character_ms = CharacterMs(dcb_);
+    DWORD errors = 0;
+    COMSTAT status{};
+    if (!ClearCommError(ToNative(h), &errors, &status)) return;
+    const ULONGLONG deadline =
+        GetTickCount64() + uint64_t{status.cbOutQue} * character_ms + kOutputGraceMs;
+    while (status.cbOutQue > 0 && GetTickCount64() < deadline) {
+      ::Sleep(kOutputPollMs);
+      if (!ClearCommError(ToNative(h), &errors, &status)) return;
+    }
+    ::Sleep(character_ms);
+  }
 
   void Sleep(uint32_t ms) override { ::Sleep(ms); }
 
@@ -188,6 +284,10 @@ class Win32Platform final : public Platform {
     const std::wstring wide_text = Widen(CP_UTF8, text);
     MessageBoxW(nullptr, wide_text.c_str(), wide_title.c_str(), MB_ICONERROR | MB_OK);
   }
+
+ private:
+  DCB dcb_{};
+  COMMTIMEOUTS timeouts_{};
 };
 
 }  // namespace

@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """Checks vardlink.dll with objdump -p: it exports exactly the names listed in
 EXPECTED (one a line, the list the Linux build checks too), undecorated, and
-imports only system DLLs (the C++ runtime is linked in).
+imports only system DLLs (the C++ runtime is linked in), and carries a version
+resource with the product name and VERSION.
 
-  check_exports.py OBJDUMP DLL EXPECTED
+  check_exports.py OBJDUMP DLL EXPECTED VERSION
 """
 
 import re
@@ -29,7 +30,7 @@ def exported_and_imported(objdump, dll):
 
 
 def main():
-    objdump, dll, expected = sys.argv[1:4]
+    objdump, dll, expected, version = sys.argv[1:5]
     names = expected_names(expected)
     exports, imports = exported_and_imported(objdump, dll)
     problems = []
@@ -41,6 +42,13 @@ def main():
         problems.append("unexpected exports: %s" % sorted(exports - names))
     if not imports <= SYSTEM_DLLS:
         problems.append("imports beyond the system DLLs: %s" % sorted(imports - SYSTEM_DLLS))
+    with open(dll, "rb") as f:
+        image = f.read()
+    for key, value in (("ProductName", "Vardlink"), ("ProductVersion", version)):
+        # A VERSIONINFO string: key, NUL, padding to 4 bytes, value (UTF-16).
+        if not re.search(re.escape(key.encode("utf-16-le")) + b"(\x00\x00)+" +
+                         re.escape(value.encode("utf-16-le")) + b"\x00\x00", image):
+            problems.append("no version resource %s %s" % (key, value))
     for problem in problems:
         print("check_exports: " + problem, file=sys.stderr)
     if not problems:

@@ -1,6 +1,7 @@
 // The port operations through the DLL's exports, on a Wine COM port whose
 // other end is a Linux peer that sends every byte back.
 #include <array>
+#include <cstdio>
 #include <numeric>
 
 #include "wine_support.h"
@@ -9,6 +10,12 @@ namespace wine_test {
 namespace {
 
 constexpr int32_t kShortTimeoutMs = 300;
+
+DWORD WINAPI SendAll(void* bytes) {
+  const Bytes& data = *static_cast<const Bytes*>(bytes);
+  SendString(data.data(), static_cast<int32_t>(data.size()));
+  return 0;
+}
 
 class WinePort : public PortTest {
  protected:
@@ -69,6 +76,50 @@ TEST_F(WinePort, AllByteValuesMakeTheRoundTripUnchanged) {
   SendString(all.data(), static_cast<int32_t>(all.size()));
   const Bytes back = ReadBytes(all.size() + 1);  // one more: nothing may follow
   EXPECT_EQ(back, Bytes(all.begin(), all.end()));
+}
+
+// Another program left COM1 with XON/XOFF both ways and CTS flow control on:
+// SetupCom232 must give a clean line, on which the XON and XOFF bytes pass
+// and a write longer than the driver's queue ends.
+TEST_F(WinePort, SetupCleansALineLeftWithFlowControl) {
+  HANDLE other = CreateFileA("\\\\.\\COM1", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(other, INVALID_HANDLE_VALUE);
+  DCB dcb{};
+  dcb.DCBlength = sizeof dcb;
+  ASSERT_TRUE(GetCommState(other, &dcb));
+  dcb.fOutX = dcb.fInX = TRUE;
+  dcb.XonChar = 0x11;
+  dcb.XoffChar = 0x13;
+  dcb.fOutxCtsFlow = TRUE;
+  ASSERT_TRUE(SetCommState(other, &dcb));
+  CloseHandle(other);
+
+  OpenAndSetUp(kCom1);
+  std::array<uint8_t, 256> all;
+  std::iota(all.begin(), all.end(), 0);
+  SendString(all.data(), static_cast<int32_t>(all.size()));
+  EXPECT_EQ(ReadBytes(all.size() + 1), Bytes(all.begin(), all.end()));
+
+  // 4096 bytes, each value 16 times, XOFF among them: the write must end.
+  Bytes long_write(4096);
+  for (size_t i = 0; i < long_write.size(); ++i) long_write[i] = static_cast<uint8_t>(i);
+  HANDLE writer = CreateThread(nullptr, 0, SendAll, &long_write, 0, nullptr);
+  ASSERT_NE(writer, nullptr);
+  Bytes back;
+  while (back.size() < long_write.size()) {
+    const Bytes chunk = ReadBytes(long_write.size() - back.size());
+    if (chunk.empty()) break;
+    back.insert(back.end(), chunk.begin(), chunk.end());
+  }
+  if (WaitForSingleObject(writer, 10000) != WAIT_OBJECT_0) {
+    ADD_FAILURE() << "a 4096-byte SendString did not end";
+    std::fflush(nullptr);
+    TerminateProcess(GetCurrentProcess(), 1);  // the writer is stuck in the driver
+  }
+  CloseHandle(writer);
+  EXPECT_EQ(back.size(), long_write.size());
+  EXPECT_TRUE(back == long_write) << "the echo of the 4096 bytes differs";
 }
 
 TEST_F(WinePort, ReadByteGivesHighBytesAsPositiveValues) {

@@ -11,9 +11,12 @@ ones it finds itself the numbers from COM17 on. The peer selected with --peer
 drives the other end while the program runs. The prefix lives in a temporary
 folder, and the Wine server is ended (wineserver -k) before it is removed.
 
-  wine_run.py --make-template FILE     create a booted prefix, write its path to FILE
-  wine_run.py --remove-template FILE   remove it again
-  wine_run.py [--template FILE] [--display] --peer MODE -- PROGRAM [ARGS...]
+  wine_run.py [--arch ARCH] --make-template FILE     create a booted prefix, write its path to FILE
+  wine_run.py --remove-template FILE                 remove it again
+  wine_run.py [--arch ARCH] [--template FILE] [--display] --peer MODE -- PROGRAM [ARGS...]
+
+ARCH is win64 (the default) or win32, the WINEARCH of the prefix: a 32-bit
+program runs in a 32-bit prefix (Debian's wine32 package).
 
 Exit status: the program's, or 1 when the peer saw something wrong.
 """
@@ -40,10 +43,14 @@ HIGHEST_PORT = 16
 SOH, STX, ACK, EOT, NAK = 0x01, 0x02, 0x06, 0x04, 0x15
 
 
+ARCHES = ("win64", "win32")
+arch = ARCHES[0]
+
+
 def wine_env(prefix, display=""):
     env = dict(os.environ)
-    env.update(WINEPREFIX=prefix, WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=",
-               DISPLAY=display, WAYLAND_DISPLAY="")
+    env.update(WINEPREFIX=prefix, WINEARCH=arch, WINEDEBUG="-all",
+               WINEDLLOVERRIDES="mscoree,mshtml=", DISPLAY=display, WAYLAND_DISPLAY="")
     return env
 
 
@@ -328,10 +335,13 @@ def main():
     parser.add_argument("--remove-template", metavar="FILE")
     parser.add_argument("--template", metavar="FILE")
     parser.add_argument("--peer", choices=sorted(PEERS), default="echo")
+    parser.add_argument("--arch", choices=ARCHES, default=ARCHES[0])
     parser.add_argument("--display", action="store_true",
                         help="run the program on a private Xvfb display, when there is one")
     parser.add_argument("program", nargs="*")
     args = parser.parse_args()
+    global arch
+    arch = args.arch
 
     if args.make_template:
         old = read_template(args.make_template)

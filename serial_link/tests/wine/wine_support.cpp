@@ -5,7 +5,7 @@ namespace {
 
 std::vector<Message> recorded;
 
-void Record(const char* title, const char* text) {
+void VARDLINK_CALL Record(const char* title, const char* text) {
   recorded.push_back({title, text});
 }
 
@@ -33,7 +33,7 @@ const std::vector<Message>& PortTest::Messages() {
 }
 
 std::string PortTest::OnlyMessage() {
-  if (recorded.size() != 1) return "<" + std::to_string(recorded.size()) + " messages>";
+  if (recorded.size() != 1) return std::to_string(recorded.size()) + " messages";
   EXPECT_EQ(recorded[0].title, "Error");
   return recorded[0].text;
 }
