@@ -9,8 +9,8 @@ namespace vardlink::port_map {
 
 struct Access {
   bool exists = false;
-  bool may_open = false;  // read and write allowed to this process
-  std::string group;      // the owning group of the node ("" when unknown)
+  bool may_open = false;        // read and write allowed to this process
+  std::string group;            // the owning group of the node ("" when unknown)
   bool group_may_open = false;  // the node's mode lets its group read and write
 };
 Access CheckAccess(const std::string& path);

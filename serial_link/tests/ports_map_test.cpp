@@ -52,15 +52,15 @@ TEST(PortMapSyntax, GoodLinesMapAndBadLinesAreNamedBySourceAndLine) {
       "COM5 = rfc2217://bench:2217\n"
       "COM6 = socket://10.0.0.5:4001\n"
       "COM16 = /dev/ttyACM0\r\n"
-      "COM17 = /dev/ttyUSB2\n"       // 8: past COM16
-      "COM0 = /dev/ttyUSB3\n"        // 9
-      "LPT1 = /dev/lp0\n"            // 10: unknown name
-      "COM7 =\n"                     // 11: no path
-      "COM7 = ttyUSB0\n"             // 12: relative
-      "garbage\n"                    // 13: no '='
-      "= /dev/ttyUSB4\n"             // 14: no name
-      "COM3 = /dev/ttyUSB5\n"        // 15: given before
-      "COM8 = /dev/tty#1\n";         // '#' inside a path stays
+      "COM17 = /dev/ttyUSB2\n"  // 8: past COM16
+      "COM0 = /dev/ttyUSB3\n"   // 9
+      "LPT1 = /dev/lp0\n"       // 10: unknown name
+      "COM7 =\n"                // 11: no path
+      "COM7 = ttyUSB0\n"        // 12: relative
+      "garbage\n"               // 13: no '='
+      "= /dev/ttyUSB4\n"        // 14: no name
+      "COM3 = /dev/ttyUSB5\n"   // 15: given before
+      "COM8 = /dev/tty#1\n";    // '#' inside a path stays
   const MapFile map = ParseMap("/m/ports", text);
 
   const std::map<int, std::string> expected = {

@@ -174,7 +174,10 @@ std::vector<std::vector<std::string>> Rows(const std::vector<Device>& devices) {
       {"DEVICE", "BY-ID", "DRIVER", "USB-ID", "PRODUCT", "OPEN", "GROUP", "COM", "FROM"}};
   for (const Device& d : devices) {
     rows.push_back({d.path, Or(BaseName(d.by_id), "-"), Or(d.driver, "-"), Or(d.usb_id, "-"),
-                    Or(d.product, "-"), !d.present ? "absent" : d.may_open ? "yes" : "no",
+                    Or(d.product, "-"),
+                    !d.present   ? "absent"
+                    : d.may_open ? "yes"
+                                 : "no",
                     Or(d.group, "-"), PortsField(d), OriginsField(d)});
   }
   return rows;
@@ -338,8 +341,8 @@ struct Edit {
   std::string device;  // "" to remove
 };
 
-int EditMap(const Edit& edit, const port_map::Locations& locations,
-            const port_map::Getenv& getenv, const Streams& io) {
+int EditMap(const Edit& edit, const port_map::Locations& locations, const port_map::Getenv& getenv,
+            const Streams& io) {
   if (locations.user_map.empty()) return Fail(io.err, "neither XDG_CONFIG_HOME nor HOME is set");
   // Through a symbolic link, the file it names is edited.
   std::string path = locations.user_map;
@@ -372,8 +375,7 @@ int EditMap(const Edit& edit, const port_map::Locations& locations,
 }
 
 int Set(const std::string& port_name, const std::string& device_arg, const Roots& roots,
-        const port_map::Locations& locations, const port_map::Getenv& getenv,
-        const Streams& io) {
+        const port_map::Locations& locations, const port_map::Getenv& getenv, const Streams& io) {
   const std::optional<int> port = port_map::PortNumber(port_name);
   if (!port) return Usage(io.err, "'" + port_name + "' is not a port name (COM1 to COM16)");
   if (device_arg.empty() || device_arg.find_first_of("\n#") != std::string::npos ||
@@ -459,8 +461,7 @@ std::vector<Device> ListDevices(const Roots& roots, const port_map::PortMap& map
 }
 
 int Run(const std::vector<std::string>& args, const Roots& roots,
-        const port_map::Locations& locations, const port_map::Getenv& getenv,
-        const Streams& io) {
+        const port_map::Locations& locations, const port_map::Getenv& getenv, const Streams& io) {
   enum class Format { kTable, kTsv, kJson } format = Format::kTable;
   std::vector<std::string> words;
   for (const std::string& arg : args) {
