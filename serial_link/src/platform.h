@@ -29,17 +29,15 @@ struct Timeouts {
 enum class Parity : uint8_t { kNone = 0, kOdd = 1, kEven = 2, kMark = 3, kSpace = 4 };
 enum class StopBits : uint8_t { kOne = 0, kOneAndHalf = 1, kTwo = 2 };
 
-// The line settings the port logic reads and writes. `native` carries the
-// backend's full record (DCB, termios) from GetLineSettings to
-// SetLineSettings, so that every field the logic does not touch is written
-// back as it was read.
+// The line settings the port logic reads and writes. Each backend keeps its
+// own full record (DCB, termios) from GetLineSettings to SetLineSettings, so
+// that every field the logic does not touch is written back as it was read.
 struct LineSettings {
   uint32_t baud_rate = 0;
   uint8_t byte_size = 8;
   Parity parity = Parity::kNone;
   StopBits stop_bits = StopBits::kOne;
   bool rts_enable = false;
-  alignas(8) unsigned char native[256] = {};
 };
 
 class Platform {

@@ -1,125 +1,37 @@
-// The platform layer on POSIX terminals. A handle is the file descriptor of
-// the terminal, opened non-blocking; reads and writes wait in poll().
-#include <fcntl.h>
+// SPDX-License-Identifier: MIT
+// The platform layer on POSIX: one open port per process, a terminal device or
+// a network connection behind posix::Transport. The handle is the transport's
+// descriptor; this backend keeps the read time-out and does all the waiting
+// (poll() against a monotonic deadline).
 #include <iconv.h>
 #include <poll.h>
-#include <sys/file.h>
-#include <sys/ioctl.h>
-#include <termios.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <map>
+#include <memory>
 #include <optional>
 #include <thread>
 
 #include "platform.h"
-#include "posix_speed.h"
+#include "posix_port_name.h"
+#include "posix_transport.h"
 
 namespace vardlink {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using posix::Progress;
 
 thread_local uint32_t last_error = 0;
 
-// Records errno as the last error and returns `result`.
+// Records `error` as the last error (and errno) and returns `result`.
 template <typename T>
 T FailWith(int error, T result) {
   last_error = static_cast<uint32_t>(error);
   errno = error;
   return result;
-}
-
-struct SpeedEntry {
-  uint32_t baud;
-  speed_t code;
-};
-
-constexpr SpeedEntry kStandardSpeeds[] = {
-    {50, B50},           {75, B75},           {110, B110},         {134, B134},
-    {150, B150},         {200, B200},         {300, B300},         {600, B600},
-    {1200, B1200},       {1800, B1800},       {2400, B2400},       {4800, B4800},
-    {9600, B9600},       {19200, B19200},     {38400, B38400},     {57600, B57600},
-    {115200, B115200},   {230400, B230400},   {460800, B460800},   {500000, B500000},
-    {576000, B576000},   {921600, B921600},   {1000000, B1000000}, {1152000, B1152000},
-    {1500000, B1500000}, {2000000, B2000000}, {2500000, B2500000}, {3000000, B3000000},
-    {3500000, B3500000}, {4000000, B4000000}};
-
-const SpeedEntry* FindSpeed(uint32_t baud) {
-  for (const SpeedEntry& e : kStandardSpeeds) {
-    if (e.baud == baud) return &e;
-  }
-  return nullptr;
-}
-
-struct SizeEntry {
-  uint8_t bits;
-  tcflag_t flag;
-};
-
-constexpr SizeEntry kByteSizes[] = {{5, CS5}, {6, CS6}, {7, CS7}, {8, CS8}};
-
-struct ParityEntry {
-  Parity parity;
-  tcflag_t flags;
-};
-
-constexpr tcflag_t kParityMask = PARENB | PARODD | CMSPAR;
-constexpr ParityEntry kParities[] = {{Parity::kNone, 0},
-                                     {Parity::kOdd, PARENB | PARODD},
-                                     {Parity::kEven, PARENB},
-                                     {Parity::kMark, PARENB | PARODD | CMSPAR},
-                                     {Parity::kSpace, PARENB | CMSPAR}};
-
-std::string DevicePath(int port_number) {
-  const std::string variable = "VARDLINK_COM" + std::to_string(port_number);
-  const char* mapped = std::getenv(variable.c_str());
-  if (mapped && *mapped) return mapped;
-  return "/dev/ttyS" + std::to_string(port_number - 1);
-}
-
-// Raw line from the first byte on: no echo, no line editing, no translation,
-// no software or hardware flow control, 8 bits, receiver on, modem lines
-// ignored. The speed stays as the driver had it.
-void MakeRaw(termios& t) {
-  cfmakeraw(&t);
-  t.c_iflag &= ~(IXOFF | IXANY);
-  t.c_cflag &= ~CRTSCTS;
-  t.c_cflag |= CREAD | CLOCAL;
-  t.c_cc[VMIN] = 1;
-  t.c_cc[VTIME] = 0;
-}
-
-// Makes `fd` an exclusively held raw terminal at 3 or above; returns it, or
-// -1 with errno set (the descriptor then closed).
-int PrepareTerminal(int fd) {
-  if (fd < 3) {
-    const int moved = fcntl(fd, F_DUPFD_CLOEXEC, 3);
-    const int error = errno;
-    close(fd);
-    if (moved < 0) return FailWith(error, -1);
-    fd = moved;
-  }
-  termios t{};
-  int error = 0;
-  if (tcgetattr(fd, &t) != 0) {
-    error = errno;  // ENOTTY for anything that is not a terminal
-  } else if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    error = errno == EWOULDBLOCK ? EBUSY : errno;
-  } else if (ioctl(fd, TIOCEXCL) != 0) {
-    error = errno;
-  } else {
-    MakeRaw(t);
-    if (tcsetattr(fd, TCSANOW, &t) != 0) error = errno;
-  }
-  if (error == 0) return fd;
-  close(fd);
-  return FailWith(error, -1);
 }
 
 int MillisecondsLeft(Clock::time_point deadline) {
@@ -175,80 +87,53 @@ std::string Convert(const char* to, const char* from, const std::string& text) {
 class PosixPlatform final : public Platform {
  public:
   Handle Open(int port_number) override {
-    const std::string path = DevicePath(port_number);
-    const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return FailWith(errno, kInvalidHandle);
-    const int prepared = PrepareTerminal(fd);
-    if (prepared < 0) return kInvalidHandle;
-    timeouts_[prepared] = Timeouts{};
-    return prepared;
+    CloseTransport();
+    std::string context;
+    transport_ = posix::OpenTransport(posix::PortName(port_number), context);
+    if (!transport_) {
+      failed_open_ = {errno, context};
+      return FailWith(errno, kInvalidHandle);
+    }
+    failed_open_ = {};
+    timeouts_ = Timeouts{};
+    return transport_->Descriptor();
   }
 
   bool SetQueueSizes(Handle h, uint32_t, uint32_t) override { return Known(h); }
 
   bool GetTimeouts(Handle h, Timeouts& t) override {
     if (!Known(h)) return false;
-    t = timeouts_[h];
+    t = timeouts_;
     return true;
   }
 
   bool SetTimeouts(Handle h, const Timeouts& t) override {
     if (!Known(h)) return false;
-    timeouts_[h] = t;
+    timeouts_ = t;
     return true;
   }
 
   bool GetLineSettings(Handle h, LineSettings& s) override {
-    termios t{};
-    if (tcgetattr(h, &t) != 0) return FailWith(errno, false);
-    uint32_t baud = 0;
-    if (!posix::ReadSpeed(h, baud)) return FailWith(errno, false);
-    s.baud_rate = baud;
-    s.byte_size = 8;
-    for (const SizeEntry& e : kByteSizes) {
-      if ((t.c_cflag & CSIZE) == e.flag) s.byte_size = e.bits;
-    }
-    s.parity = Parity::kNone;
-    for (const ParityEntry& e : kParities) {
-      if ((t.c_cflag & kParityMask) == e.flags) s.parity = e.parity;
-    }
-    s.stop_bits = (t.c_cflag & CSTOPB) ? StopBits::kTwo : StopBits::kOne;
-    s.rts_enable = false;
-    static_assert(sizeof(termios) <= sizeof(s.native));
-    std::memcpy(s.native, &t, sizeof t);
+    if (!Known(h)) return false;
+    if (!transport_->GetLineSettings(s)) return FailWith(errno, false);
     return true;
   }
 
   bool SetLineSettings(Handle h, const LineSettings& s) override {
-    termios t{};
-    std::memcpy(&t, s.native, sizeof t);
-    if (!Encode(s, t)) return FailWith(EINVAL, false);
-    const SpeedEntry* standard = FindSpeed(s.baud_rate);
-    if (standard) {
-      t.c_cflag &= ~CIBAUD;  // input speed follows the output speed
-      if (cfsetspeed(&t, standard->code) != 0) return FailWith(errno, false);
-    }
-    if (tcsetattr(h, TCSANOW, &t) != 0) return FailWith(errno, false);
-    if (!standard && !posix::SetArbitrarySpeed(h, s.baud_rate)) return FailWith(errno, false);
-    if (s.rts_enable) {
-      const int rts = TIOCM_RTS;
-      ioctl(h, TIOCMBIS, &rts);  // a pseudo-terminal has no RTS line: ignored
-    }
+    if (!Known(h)) return false;
+    if (!transport_->SetLineSettings(s)) return FailWith(errno, false);
     return true;
   }
 
   bool Write(Handle h, const uint8_t* data, uint32_t count, uint32_t& written) override {
     written = 0;
+    if (!Known(h)) return false;
     std::optional<Clock::time_point> deadline;  // taken only when the queue is full
     for (;;) {
-      const ssize_t n = write(h, data, count);
-      if (n >= 0) {
-        written = static_cast<uint32_t>(n);
-        return true;
-      }
-      if (errno == EINTR) continue;
-      if (errno != EAGAIN) return FailWith(errno, false);
-      // The driver's queue is full: wait for room, then report what went.
+      const Progress progress = transport_->TryWrite(data, count, written);
+      if (progress == Progress::kDone) return true;
+      if (progress == Progress::kFailed) return FailWith(errno, false);
+      // The queue is full: wait for room, then report what went.
       if (!deadline) deadline = Clock::now() + std::chrono::milliseconds(kWriteWaitMs);
       const int ready = WaitFor(h, POLLOUT, *deadline);
       if (ready < 0) return FailWith(errno, false);
@@ -258,20 +143,16 @@ class PosixPlatform final : public Platform {
 
   bool ReadOne(Handle h, uint8_t& byte, uint32_t& got) override {
     got = 0;
-    const auto timeouts = timeouts_.find(h);
-    if (timeouts == timeouts_.end()) return FailWith(EBADF, false);
+    if (!Known(h)) return false;
     std::optional<Clock::time_point> deadline;  // taken only when no byte is waiting
     for (;;) {
-      const ssize_t n = read(h, &byte, 1);
-      if (n == 1) {
+      const Progress progress = transport_->TryReadOne(byte);
+      if (progress == Progress::kDone) {
         got = 1;
         return true;
       }
-      if (n == 0) return FailWith(EIO, false);  // hang-up
-      if (errno == EINTR) continue;
-      if (errno != EAGAIN) return FailWith(errno, false);
-      if (!deadline)
-        deadline = Clock::now() + std::chrono::milliseconds(ReadWaitMs(timeouts->second));
+      if (progress == Progress::kFailed) return FailWith(errno, false);
+      if (!deadline) deadline = Clock::now() + std::chrono::milliseconds(ReadWaitMs(timeouts_));
       const int ready = WaitFor(h, POLLIN, *deadline);
       if (ready < 0) return FailWith(errno, false);
       if (ready == 0) return true;
@@ -281,30 +162,30 @@ class PosixPlatform final : public Platform {
   void ClearErrors(Handle) override {}  // line errors are not latched on POSIX
 
   bool PurgeReceive(Handle h) override {
-    if (tcflush(h, TCIFLUSH) != 0) return FailWith(errno, false);
+    if (!Known(h)) return false;
+    if (!transport_->PurgeReceive()) return FailWith(errno, false);
     return true;
   }
 
   void Close(Handle h) override {
-    timeouts_.erase(h);
-    // A pseudo-terminal keeps the exclusive flag after its terminal end is
-    // closed, which would refuse the next open to anyone but root.
-    ioctl(h, TIOCNXCL);
-    close(h);
+    if (Known(h)) CloseTransport();
   }
 
   void WaitSent(Handle h) override {
-    while (tcdrain(h) != 0 && errno == EINTR) {
-    }
+    if (Known(h)) transport_->WaitSent();
   }
 
   void Sleep(uint32_t ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
   uint32_t LastError() override { return last_error; }
 
+  // The system's text; after a failed open, prefixed with what failed when
+  // the transport named it.
   std::string ErrorText(uint32_t code) override {
     char buffer[256];
-    return strerror_r(static_cast<int>(code), buffer, sizeof buffer);
+    const std::string text = strerror_r(static_cast<int>(code), buffer, sizeof buffer);
+    if (failed_open_.context.empty() || static_cast<int>(code) != failed_open_.error) return text;
+    return failed_open_.context + ": " + text;
   }
 
   std::string FromGb2312(const std::string& gb2312) override {
@@ -322,28 +203,25 @@ class PosixPlatform final : public Platform {
   // that nothing was accepted; the caller then tries again.
   static constexpr int kWriteWaitMs = 1000;
 
+  struct FailedOpen {
+    int error = 0;
+    std::string context;
+  };
+
   bool Known(Handle h) {
-    if (timeouts_.count(h)) return true;
+    if (transport_ && h == transport_->Descriptor()) return true;
     return FailWith(EBADF, false);
   }
 
-  // Byte size, parity and stop bits into `t`; false when not representable.
-  static bool Encode(const LineSettings& s, termios& t) {
-    const SizeEntry* size = nullptr;
-    for (const SizeEntry& e : kByteSizes) {
-      if (e.bits == s.byte_size) size = &e;
-    }
-    const ParityEntry* parity = nullptr;
-    for (const ParityEntry& e : kParities) {
-      if (e.parity == s.parity) parity = &e;
-    }
-    if (!size || !parity || s.stop_bits == StopBits::kOneAndHalf || s.baud_rate == 0) return false;
-    t.c_cflag = (t.c_cflag & ~(CSIZE | kParityMask | CSTOPB)) | size->flag | parity->flags;
-    if (s.stop_bits == StopBits::kTwo) t.c_cflag |= CSTOPB;
-    return true;
+  void CloseTransport() {
+    if (!transport_) return;
+    transport_->Close();
+    transport_.reset();
   }
 
-  std::map<Handle, Timeouts> timeouts_;
+  std::unique_ptr<posix::Transport> transport_;
+  Timeouts timeouts_;
+  FailedOpen failed_open_;
 };
 
 }  // namespace

@@ -115,14 +115,12 @@ TEST_F(FakeOpenSetup, WritesParityAndDataBitsFromTheCodeTables) {
   }
 }
 
-TEST_F(FakeOpenSetup, SetupKeepsTheFieldsItDoesNotSetAndRaisesRtsInRs485Mode) {
-  for (int i = 0; i < 16; ++i) fake.current_settings.native[i] = static_cast<unsigned char>(i + 1);
+TEST_F(FakeOpenSetup, SetupRaisesRtsInRs485Mode) {
   ASSERT_EQ(OpenCom232(16), 7);
   ASSERT_EQ(SetupCom232(9600, 8, 1, 0, 100), 1);
   const auto set = fake.CallsNamed("SetLineSettings");
   ASSERT_EQ(set.size(), 1u);
   EXPECT_TRUE(set[0].settings.rts_enable);
-  for (int i = 0; i < 16; ++i) EXPECT_EQ(set[0].settings.native[i], i + 1);
 }
 
 TEST_F(FakeOpenSetup, SetupSetsTheReadTimeoutAndKeepsTheWriteTimeouts) {

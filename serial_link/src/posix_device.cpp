@@ -1,0 +1,224 @@
+// SPDX-License-Identifier: MIT
+// A terminal device as the POSIX backend's transport: opened non-blocking,
+// held exclusively, raw from the first byte on. Its termios record lives here,
+// from one GetLineSettings to the next SetLineSettings.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "posix_speed.h"
+#include "posix_transport.h"
+
+namespace vardlink::posix {
+namespace {
+
+struct SpeedEntry {
+  uint32_t baud;
+  speed_t code;
+};
+
+constexpr SpeedEntry kStandardSpeeds[] = {
+    {50, B50},           {75, B75},           {110, B110},         {134, B134},
+    {150, B150},         {200, B200},         {300, B300},         {600, B600},
+    {1200, B1200},       {1800, B1800},       {2400, B2400},       {4800, B4800},
+    {9600, B9600},       {19200, B19200},     {38400, B38400},     {57600, B57600},
+    {115200, B115200},   {230400, B230400},   {460800, B460800},   {500000, B500000},
+    {576000, B576000},   {921600, B921600},   {1000000, B1000000}, {1152000, B1152000},
+    {1500000, B1500000}, {2000000, B2000000}, {2500000, B2500000}, {3000000, B3000000},
+    {3500000, B3500000}, {4000000, B4000000}};
+
+const SpeedEntry* FindSpeed(uint32_t baud) {
+  for (const SpeedEntry& e : kStandardSpeeds) {
+    if (e.baud == baud) return &e;
+  }
+  return nullptr;
+}
+
+struct SizeEntry {
+  uint8_t bits;
+  tcflag_t flag;
+};
+
+constexpr SizeEntry kByteSizes[] = {{5, CS5}, {6, CS6}, {7, CS7}, {8, CS8}};
+
+struct ParityEntry {
+  Parity parity;
+  tcflag_t flags;
+};
+
+constexpr tcflag_t kParityMask = PARENB | PARODD | CMSPAR;
+constexpr ParityEntry kParities[] = {{Parity::kNone, 0},
+                                     {Parity::kOdd, PARENB | PARODD},
+                                     {Parity::kEven, PARENB},
+                                     {Parity::kMark, PARENB | PARODD | CMSPAR},
+                                     {Parity::kSpace, PARENB | CMSPAR}};
+
+// Raw line from the first byte on: no echo, no line editing, no translation,
+// no software or hardware flow control, 8 bits, receiver on, modem lines
+// ignored. The speed stays as the driver had it.
+void MakeRaw(termios& t) {
+  cfmakeraw(&t);
+  t.c_iflag &= ~(IXOFF | IXANY);
+  t.c_cflag &= ~CRTSCTS;
+  t.c_cflag |= CREAD | CLOCAL;
+  t.c_cc[VMIN] = 1;
+  t.c_cc[VTIME] = 0;
+}
+
+// Byte size, parity and stop bits into `t`; false when not representable.
+bool Encode(const LineSettings& s, termios& t) {
+  const SizeEntry* size = nullptr;
+  for (const SizeEntry& e : kByteSizes) {
+    if (e.bits == s.byte_size) size = &e;
+  }
+  const ParityEntry* parity = nullptr;
+  for (const ParityEntry& e : kParities) {
+    if (e.parity == s.parity) parity = &e;
+  }
+  if (!size || !parity || s.stop_bits == StopBits::kOneAndHalf || s.baud_rate == 0) return false;
+  t.c_cflag = (t.c_cflag & ~(CSIZE | kParityMask | CSTOPB)) | size->flag | parity->flags;
+  if (s.stop_bits == StopBits::kTwo) t.c_cflag |= CSTOPB;
+  return true;
+}
+
+class DeviceTransport final : public Transport {
+ public:
+  DeviceTransport(int fd, const termios& t) : fd_(fd), termios_(t) {}
+  ~DeviceTransport() override { Close(); }
+  DeviceTransport(const DeviceTransport&) = delete;
+  DeviceTransport& operator=(const DeviceTransport&) = delete;
+
+  int Descriptor() const override { return fd_; }
+
+  bool GetLineSettings(LineSettings& s) override {
+    if (tcgetattr(fd_, &termios_) != 0) return false;
+    uint32_t baud = 0;
+    if (!ReadSpeed(fd_, baud)) return false;
+    s.baud_rate = baud;
+    s.byte_size = 8;
+    for (const SizeEntry& e : kByteSizes) {
+      if ((termios_.c_cflag & CSIZE) == e.flag) s.byte_size = e.bits;
+    }
+    s.parity = Parity::kNone;
+    for (const ParityEntry& e : kParities) {
+      if ((termios_.c_cflag & kParityMask) == e.flags) s.parity = e.parity;
+    }
+    s.stop_bits = (termios_.c_cflag & CSTOPB) ? StopBits::kTwo : StopBits::kOne;
+    s.rts_enable = false;
+    return true;
+  }
+
+  bool SetLineSettings(const LineSettings& s) override {
+    termios t = termios_;
+    if (!Encode(s, t)) {
+      errno = EINVAL;
+      return false;
+    }
+    const SpeedEntry* standard = FindSpeed(s.baud_rate);
+    if (standard) {
+      t.c_cflag &= ~CIBAUD;  // input speed follows the output speed
+      if (cfsetspeed(&t, standard->code) != 0) return false;
+    }
+    if (tcsetattr(fd_, TCSANOW, &t) != 0) return false;
+    termios_ = t;
+    if (!standard && !SetArbitrarySpeed(fd_, s.baud_rate)) return false;
+    if (s.rts_enable) {
+      const int rts = TIOCM_RTS;
+      ioctl(fd_, TIOCMBIS, &rts);  // a pseudo-terminal has no RTS line: ignored
+    }
+    return true;
+  }
+
+  Progress TryReadOne(uint8_t& byte) override {
+    for (;;) {
+      const ssize_t n = read(fd_, &byte, 1);
+      if (n == 1) return Progress::kDone;
+      if (n == 0) {  // hang-up
+        errno = EIO;
+        return Progress::kFailed;
+      }
+      if (errno == EINTR) continue;
+      return errno == EAGAIN ? Progress::kWouldBlock : Progress::kFailed;
+    }
+  }
+
+  Progress TryWrite(const uint8_t* data, uint32_t count, uint32_t& written) override {
+    written = 0;
+    for (;;) {
+      const ssize_t n = write(fd_, data, count);
+      if (n >= 0) {
+        written = static_cast<uint32_t>(n);
+        return Progress::kDone;
+      }
+      if (errno == EINTR) continue;
+      return errno == EAGAIN ? Progress::kWouldBlock : Progress::kFailed;
+    }
+  }
+
+  bool PurgeReceive() override { return tcflush(fd_, TCIFLUSH) == 0; }
+
+  void WaitSent() override {
+    while (tcdrain(fd_) != 0 && errno == EINTR) {
+    }
+  }
+
+  void Close() override {
+    if (fd_ < 0) return;
+    // A pseudo-terminal keeps the exclusive flag after its terminal end is
+    // closed, which would refuse the next open to anyone but root.
+    ioctl(fd_, TIOCNXCL);
+    close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_;
+  termios termios_;
+};
+
+// Makes `fd` an exclusively held raw terminal at 3 or above, or closes it and
+// returns -1 with errno set.
+int PrepareTerminal(int fd, termios& t) {
+  if (fd < 3) {
+    const int moved = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+    const int error = errno;
+    close(fd);
+    if (moved < 0) {
+      errno = error;
+      return -1;
+    }
+    fd = moved;
+  }
+  int error = 0;
+  if (tcgetattr(fd, &t) != 0) {
+    error = errno;  // ENOTTY for anything that is not a terminal
+  } else if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    error = errno == EWOULDBLOCK ? EBUSY : errno;
+  } else if (ioctl(fd, TIOCEXCL) != 0) {
+    error = errno;
+  } else {
+    MakeRaw(t);
+    if (tcsetattr(fd, TCSANOW, &t) != 0) error = errno;
+  }
+  if (error == 0) return fd;
+  close(fd);
+  errno = error;
+  return -1;
+}
+
+}  // namespace
+
+std::unique_ptr<Transport> OpenDeviceTransport(const std::string& path, std::string&) {
+  const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  termios t{};
+  const int prepared = PrepareTerminal(fd, t);
+  if (prepared < 0) return nullptr;
+  return std::make_unique<DeviceTransport>(prepared, t);
+}
+
+}  // namespace vardlink::posix
