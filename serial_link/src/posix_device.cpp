@@ -212,7 +212,9 @@ int PrepareTerminal(int fd, termios& t) {
 
 }  // namespace
 
-std::unique_ptr<Transport> OpenDeviceTransport(const std::string& path, std::string&) {
+std::unique_ptr<Transport> OpenDeviceTransport(const std::string& path,
+                                               std::string& error_context) {
+  error_context = path;
   const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return nullptr;
   termios t{};

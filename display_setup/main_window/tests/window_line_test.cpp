@@ -183,7 +183,7 @@ TEST_F(SkarnelWindowMissingLine, FailedOpenShowsTheSystemTextAndStaysClosed) {
   Click(form->UART_open);
   ASSERT_EQ(g_messages.size(), 1u);
   EXPECT_EQ(g_messages[0].title, "Error");
-  EXPECT_EQ(g_messages[0].text, std::strerror(ENOENT));
+  EXPECT_EQ(g_messages[0].text, LinePath() + ": " + std::strerror(ENOENT));
   EXPECT_EQ(form->UART_open->text(), "Open COM");
   EXPECT_EQ(form->OpenTag(), 0);
   EXPECT_EQ(form->StatusBar->PanelText(0), "Disconnect COM");
