@@ -3,6 +3,7 @@
 
 #include "messages.h"
 #include "port_map.h"
+#include "trace.h"
 
 namespace vardlink::posix {
 
@@ -10,8 +11,14 @@ namespace vardlink::posix {
 // system's, else /dev/ttyS<n-1>. The maps are read anew at each open; lines
 // they skip are shown once for the open.
 std::string PortName(int port_number) {
-  return port_map::ResolveForOpen(port_number, [](const std::string& text) { ShowError(text); })
-      .device;
+  const port_map::Resolution r =
+      port_map::ResolveForOpen(port_number, [](const std::string& text) { ShowError(text); });
+  if (trace::On()) {
+    std::string from = port_map::OriginName(r.origin);
+    if (!r.source.empty()) from += " " + r.source;
+    trace::Line("port", "COM" + std::to_string(port_number) + " = " + r.device + " (" + from + ")");
+  }
+  return r.device;
 }
 
 }  // namespace vardlink::posix
