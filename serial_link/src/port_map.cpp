@@ -34,6 +34,14 @@ std::string_view WithoutComment(std::string_view line) {
   return line;
 }
 
+// "\"text\"" (built by appending: GCC 12 warns wrongly on "\"" + text).
+std::string Quoted(std::string_view text) {
+  std::string quoted(1, '"');
+  quoted.append(text);
+  quoted += '"';
+  return quoted;
+}
+
 bool IsDeviceName(std::string_view value) {
   return value.front() == '/' || value.find("://") != std::string_view::npos;
 }
@@ -115,12 +123,11 @@ MapFile ParseMap(const std::string& path, std::string_view text) {
     if (name.empty()) {
       skip("no port name before '='");
     } else if (!port) {
-      skip("\"" + name + "\" is not a port name (COM1 to COM16)");
+      skip(Quoted(name) + " is not a port name (COM1 to COM16)");
     } else if (value.empty()) {
       skip("no device for " + name);
     } else if (!IsDeviceName(value)) {
-      skip("\"" + std::string(value) +
-           "\" is neither an absolute path nor an rfc2217:// or socket:// address");
+      skip(Quoted(value) + " is neither an absolute path nor an rfc2217:// or socket:// address");
     } else if (const Entry* first = map.Find(*port)) {
       skip("COM" + std::to_string(*port) + " is already given on line " +
            std::to_string(first->line));
@@ -220,7 +227,10 @@ Resolution ResolveForOpen(int port, const std::function<void(const std::string&)
   const std::vector<Problem> problems = map.Problems();
   if (!problems.empty() && report) {
     std::string text = "The port maps could not be read in full:";
-    for (const Problem& p : problems) text += "\n" + p.Text();
+    for (const Problem& p : problems) {
+      text += '\n';
+      text += p.Text();
+    }
     report(text);
   }
   return map.Resolve(port);
