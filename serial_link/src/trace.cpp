@@ -78,6 +78,8 @@ bool Start() {
       out = stderr;
     } else {
       out = std::fopen(target, "a");
+      // Unbuffered: each line goes out in one write(), whatever its length.
+      if (out) std::setvbuf(out, nullptr, _IONBF, 0);
       if (!out) {
         problem = std::string(kVariable) + ": cannot open " + target +
                   " for appending: " + std::strerror(errno) + "; nothing is traced.";
