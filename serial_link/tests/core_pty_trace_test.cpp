@@ -8,7 +8,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
-#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,6 +23,33 @@ namespace {
 
 using namespace std::chrono_literals;
 using Bytes = std::vector<uint8_t>;
+
+// "SECONDS PID KIND TEXT", SECONDS with exactly six decimals.
+struct TraceLine {
+  bool ok = false;
+  double seconds = 0;
+  std::string pid, kind, text;
+};
+
+TraceLine Parse(const std::string& line) {
+  TraceLine t;
+  const size_t dot = line.find('.');
+  const size_t s1 = line.find(' ');
+  const size_t s2 = line.find(' ', s1 + 1);
+  const size_t s3 = line.find(' ', s2 + 1);
+  if (dot == std::string::npos || s3 == std::string::npos || s1 != dot + 7) return t;
+  const auto digits = [&](size_t from, size_t to) {
+    return to > from && line.find_first_not_of("0123456789", from) >= to;
+  };
+  if (!digits(0, dot) || !digits(dot + 1, s1) || !digits(s1 + 1, s2)) return t;
+  t.seconds = std::stod(line.substr(0, s1));
+  t.pid = line.substr(s1 + 1, s2 - s1 - 1);
+  t.kind = line.substr(s2 + 1, s3 - s2 - 1);
+  t.text = line.substr(s3 + 1);
+  t.ok = !t.kind.empty() &&
+         t.kind.find_first_not_of("abcdefghijklmnopqrstuvwxyz") == std::string::npos;
+  return t;
+}
 
 class Trace : public ::testing::Test {
  protected:
@@ -69,18 +95,16 @@ TEST_F(Trace, ShortExchangeGivesOneLinePerCallByteAndMessage) {
   std::string line;
   std::getline(in, line);
   EXPECT_EQ(line, "earlier line");
-  const std::regex format(R"(([0-9]+)\.([0-9]{6}) ([0-9]+) ([a-z]+) (.*))");
   const std::string pid = std::to_string(getpid());
   std::vector<std::pair<std::string, std::string>> got;
   double previous = 0;
   while (std::getline(in, line)) {
-    std::smatch m;
-    ASSERT_TRUE(std::regex_match(line, m, format)) << line;
-    const double seconds = std::stod(m[1].str() + "." + m[2].str());
-    EXPECT_GE(seconds, previous) << line;
-    previous = seconds;
-    EXPECT_EQ(m[3].str(), pid);
-    got.emplace_back(m[4], m[5]);
+    const TraceLine parsed = Parse(line);
+    ASSERT_TRUE(parsed.ok) << line;
+    EXPECT_GE(parsed.seconds, previous) << line;
+    previous = parsed.seconds;
+    EXPECT_EQ(parsed.pid, pid);
+    got.emplace_back(parsed.kind, parsed.text);
   }
   const std::vector<std::pair<std::string, std::string>> expected = {
       {"call", "OpenCom232(port=0)"},
