@@ -79,16 +79,16 @@ void ApplyReadTimeout(int32_t read_timeout_ms) {
   platform.GetTimeouts(ComHandle, timeouts);
   timeouts.read_interval = kMaxDword;
   timeouts.read_total_multiplier = kMaxDword;
-  timeouts.read_total_constant = static_cast<uint32_t>(read_timeout_ms);
+  // A negative time-out is no wait at all, as 0 is (never 49.7 days).
+  timeouts.read_total_constant = static_cast<uint32_t>(std::max(read_timeout_ms, int32_t{0}));
   platform.SetTimeouts(ComHandle, timeouts);
 }
 
 }  // namespace
 
 void ClosePort() {
-  if (!PortOpen()) return;
-  ActivePlatform().Close(ComHandle);
-  ComHandle = kInvalidHandle;
+  const Handle handle = ComHandle.exchange(kInvalidHandle);
+  if (handle != kInvalidHandle) ActivePlatform().Close(handle);
 }
 
 int32_t OpenPort(int32_t port) {
@@ -181,12 +181,13 @@ void WriteBytes(const uint8_t* data, int32_t count) {
 }
 
 int16_t ReadOneByte() {
-  if (!PortOpen()) return -1;
+  const Handle handle = ComHandle;  // a close from another thread may clear it
+  if (handle == kInvalidHandle) return -1;
   Platform& platform = ActivePlatform();
-  platform.ClearErrors(ComHandle);
+  platform.ClearErrors(handle);
   uint8_t byte = 0;
   uint32_t got = 0;
-  const bool ok = platform.ReadOne(ComHandle, byte, got);
+  const bool ok = platform.ReadOne(handle, byte, got);
   if (trace::On()) [[unlikely]]
     trace::ReadByte(ok && got ? &byte : nullptr);
   if (!ok || got == 0) return -1;
