@@ -29,7 +29,7 @@ extern std::atomic<State> state;
 bool Start();
 
 inline bool On() {
-  const State s = state.load(std::memory_order_relaxed);
+  const State s = state.load(std::memory_order_acquire);
   if (s == State::kOff) [[likely]]
     return false;
   return s == State::kOn || Start();
