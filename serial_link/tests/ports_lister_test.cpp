@@ -137,9 +137,12 @@ class DeviceTree : public ::testing::Test {
 };
 
 TEST_F(DeviceTree, ListShowsDevicesTheirIdentityAccessAndPorts) {
-  Write(locations_.user_map, "COM3 = " + Dev("serial/by-id/") + kById + "\nCOM9 = /dev/x\nbad\n");
+  Write(locations_.user_map, "COM3 = " + Dev("serial/by-id/") + kById +
+                                 "\nCOM9 = /dev/x\nbad\nCOM6 = rfc2217://bench:2217\n");
   Write(locations_.system_map, "COM5 = /nonexistent/ttyUSB7\n");
   env_["VARDLINK_COM2"] = Dev("ttyUSB0");
+  const Pty loose;  // a terminal that sysfs does not list
+  env_["VARDLINK_COM4"] = loose.Path();
 
   const Result r = Run({"list", "--tsv"});
   ASSERT_EQ(r.code, 0) << r.err;
@@ -161,6 +164,9 @@ TEST_F(DeviceTree, ListShowsDevicesTheirIdentityAccessAndPorts) {
         "COM2,COM3", "variable,user map"}},
       {Dev("ttyS0"), {Dev("ttyS0"), "-", "serial", "-", "-", "yes", group, "-", "-"}},
       {"/dev/x", {"/dev/x", "-", "-", "-", "-", "absent", "-", "COM9", "user map"}},
+      {loose.Path(), {loose.Path(), "-", "-", "-", "-", "yes", group, "COM4", "variable"}},
+      {"rfc2217://bench:2217",
+       {"rfc2217://bench:2217", "-", "-", "-", "-", "network", "-", "COM6", "user map"}},
       {"/nonexistent/ttyUSB7",
        {"/nonexistent/ttyUSB7", "-", "-", "-", "-", "absent", "-", "COM5", "system map"}}};
   EXPECT_EQ(rows, expected) << r.out;

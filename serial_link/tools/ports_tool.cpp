@@ -151,6 +151,12 @@ std::string Or(const std::string& text, const char* empty) {
   return text.empty() ? empty : text;
 }
 
+std::string OpenField(const Device& d) {
+  if (d.network) return "network";
+  if (!d.present) return "absent";
+  return d.may_open ? "yes" : "no";
+}
+
 std::string PortsField(const Device& d) {
   std::string text;
   for (const MappedPort& p : d.ports) {
@@ -174,11 +180,8 @@ std::vector<std::vector<std::string>> Rows(const std::vector<Device>& devices) {
       {"DEVICE", "BY-ID", "DRIVER", "USB-ID", "PRODUCT", "OPEN", "GROUP", "COM", "FROM"}};
   for (const Device& d : devices) {
     rows.push_back({d.path, Or(BaseName(d.by_id), "-"), Or(d.driver, "-"), Or(d.usb_id, "-"),
-                    Or(d.product, "-"),
-                    !d.present   ? "absent"
-                    : d.may_open ? "yes"
-                                 : "no",
-                    Or(d.group, "-"), PortsField(d), OriginsField(d)});
+                    Or(d.product, "-"), OpenField(d), Or(d.group, "-"), PortsField(d),
+                    OriginsField(d)});
   }
   return rows;
 }
@@ -207,6 +210,7 @@ void PrintJson(const std::vector<Device>& devices, std::ostream& out) {
     out << (i ? ",\n " : "\n ") << "{\"device\": " << JsonString(d.path)
         << ", \"by_id\": " << JsonString(d.by_id) << ", \"driver\": " << JsonString(d.driver)
         << ", \"usb_id\": " << JsonString(d.usb_id) << ", \"product\": " << JsonString(d.product)
+        << ", \"network\": " << (d.network ? "true" : "false")
         << ", \"present\": " << (d.present ? "true" : "false")
         << ", \"may_open\": " << (d.may_open ? "true" : "false")
         << ", \"group\": " << JsonString(d.group) << ", \"ports\": [";
@@ -450,11 +454,18 @@ std::vector<Device> ListDevices(const Roots& roots, const port_map::PortMap& map
     if (it != devices.end()) {
       it->ports.push_back(mapped);
     } else if (r.origin != Origin::kDefault) {
-      Device absent;
-      absent.path = r.device;
-      absent.present = false;
-      absent.ports.push_back(mapped);
-      devices.push_back(absent);
+      // A device that sysfs does not list (a pseudo-terminal), an absent
+      // one, or a network port.
+      Device other;
+      other.path = r.device;
+      other.network = r.device.find("://") != std::string::npos;
+      if (other.network) {
+        other.present = false;
+      } else {
+        AddAccess(other);
+      }
+      other.ports.push_back(mapped);
+      devices.push_back(other);
     }
   }
   return devices;

@@ -24,18 +24,20 @@ struct MappedPort {
 };
 
 struct Device {
-  std::string path;     // /dev/ttyUSB0
-  std::string by_id;    // /dev/serial/by-id/usb-... or ""
-  std::string driver;   // ftdi_sio, or ""
-  std::string usb_id;   // 0403:6001, or ""
-  std::string product;  // the product text the device gives, or ""
-  bool present = true;  // false for a mapped device that is not there
+  std::string path;      // /dev/ttyUSB0
+  std::string by_id;     // /dev/serial/by-id/usb-... or ""
+  std::string driver;    // ftdi_sio, or ""
+  std::string usb_id;    // 0403:6001, or ""
+  std::string product;   // the product text the device gives, or ""
+  bool present = true;   // false for a mapped device that is not there
+  bool network = false;  // an rfc2217:// or socket:// port: not checked
   bool may_open = false;
   std::string group;
   std::vector<MappedPort> ports;
 };
 
-// Every serial device present, then every mapped device that is absent.
+// Every serial device present, then every other mapped device: present but
+// not a serial device's node (a pseudo-terminal), absent, or a network port.
 std::vector<Device> ListDevices(const Roots& roots, const port_map::PortMap& map);
 
 // The stable name of `device` under DEV/serial/by-id, or "".
