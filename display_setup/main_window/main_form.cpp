@@ -11,8 +11,10 @@
 #include <QTextDocument>
 #include <stdexcept>
 #include <string_view>
+#include <vector>
 
 #include "form_builder.h"
+#include "port_tooltips.h"
 #include "radio_group.h"
 #include "status_panels.h"
 #include "windows1252.h"
@@ -85,6 +87,7 @@ TMainForm::TMainForm(skarnel::SerialLinkCalls& link)
   FindControls();
   BindEvents();
   logic_.connection.Construct();
+  ShowPortTargets();
 }
 
 TMainForm::~TMainForm() {
@@ -172,7 +175,17 @@ void TMainForm::UART_portChange(QObject*) {
 }
 void TMainForm::UART_openClick(QObject*) {
   logic_.connection.UART_openClick();
+  ShowPortTargets();  // the maps may have changed since
 }
+
+// Each port box item's tooltip names the device its COMn stands for.
+void TMainForm::ShowPortTargets() {
+  const std::vector<std::string> tips = skarnel::PortToolTips(UART_port->count());
+  for (int i = 0; i < static_cast<int>(tips.size()); ++i) {
+    UART_port->setItemData(i, QString::fromStdString(tips[i]), Qt::ToolTipRole);
+  }
+}
+
 void TMainForm::MainWinClose(QObject*) {
   logic_.connection.MainWinClose();
 }

@@ -101,6 +101,7 @@ class TMainForm : public QWidget, public skarnel::MainWindowView {
   void FindControls();
   void BindEvents();
   void BindPick(QComboBox* list);
+  void ShowPortTargets();
   void RunCommand(skarnel::CommandHandler handler, QObject* Sender);
   const QStringList& MemoLines() const;
 

@@ -1,6 +1,7 @@
 #include "messages.h"
 
 #include "platform.h"
+#include "trace.h"
 
 namespace vardlink {
 
@@ -23,6 +24,7 @@ VardlinkPresenter host_presenter = nullptr;
 }  // namespace
 
 void ShowError(const std::string& utf8_text) {
+  if (trace::On()) trace::Line("message", utf8_text);
   if (host_presenter) {
     host_presenter(kTitle, utf8_text.c_str());
   } else {

@@ -19,6 +19,7 @@
 #include <optional>
 #include <thread>
 
+#include "device_access.h"
 #include "platform.h"
 #include "posix_port_name.h"
 #include "posix_transport.h"
@@ -222,13 +223,13 @@ class PosixPlatform final : public Platform {
   uint32_t LastError() override { return last_error; }
 
   // The system's text; after a failed open, prefixed with what failed when
-  // the transport named it.
+  // the transport named it, and for a refused device the group to join.
   std::string ErrorText(uint32_t code) override {
     std::lock_guard lock(mutex_);
     char buffer[256];
     const std::string text = strerror_r(static_cast<int>(code), buffer, sizeof buffer);
     if (failed_open_.context.empty() || static_cast<int>(code) != failed_open_.error) return text;
-    return failed_open_.context + ": " + text;
+    return port_map::OpenErrorText(failed_open_.context, failed_open_.error, text);
   }
 
   std::string FromGb2312(const std::string& gb2312) override {

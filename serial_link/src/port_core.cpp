@@ -8,6 +8,7 @@
 #include "messages.h"
 #include "platform.h"
 #include "port_state.h"
+#include "trace.h"
 #include "vardlink.h"
 
 namespace vardlink {
@@ -48,6 +49,11 @@ const StopBits* StopBitsFor(int32_t code) {
 
 bool PortOpen() {
   return ComHandle != kInvalidHandle;
+}
+
+void TraceWrite(bool ok, const uint8_t* data, uint32_t written) {
+  if (written > 0) trace::Written(data, written);
+  if (!ok) trace::Line("tx", "failed: " + ActivePlatform().ErrorText(ActivePlatform().LastError()));
 }
 
 void PauseBeforeWrite() {
@@ -145,7 +151,11 @@ bool WriteByte(int32_t value) {
   const uint8_t byte = static_cast<uint8_t>(value & 0xFF);
   uint32_t written = 0;
   bool ok = true;
-  while (ok && written == 0) ok = ActivePlatform().Write(ComHandle, &byte, 1, written);
+  while (ok && written == 0) {
+    ok = ActivePlatform().Write(ComHandle, &byte, 1, written);
+    if (trace::On()) [[unlikely]]
+      TraceWrite(ok, &byte, written);
+  }
   PauseAfterWrite();
   return ok;
 }
@@ -160,8 +170,12 @@ void WriteBytes(const uint8_t* data, int32_t count) {
   uint32_t offset = 0;
   do {
     uint32_t written = 0;
-    if (!ActivePlatform().Write(ComHandle, data + offset, total - offset, written)) break;
-    offset += std::min(written, total - offset);
+    const bool ok = ActivePlatform().Write(ComHandle, data + offset, total - offset, written);
+    written = std::min(written, total - offset);
+    if (trace::On()) [[unlikely]]
+      TraceWrite(ok, data + offset, written);
+    if (!ok) break;
+    offset += written;
   } while (offset < total);
   PauseAfterWrite();
 }
@@ -173,7 +187,10 @@ int16_t ReadOneByte() {
   platform.ClearErrors(handle);
   uint8_t byte = 0;
   uint32_t got = 0;
-  if (!platform.ReadOne(handle, byte, got) || got == 0) return -1;
+  const bool ok = platform.ReadOne(handle, byte, got);
+  if (trace::On()) [[unlikely]]
+    trace::ReadByte(ok && got ? &byte : nullptr);
+  if (!ok || got == 0) return -1;
   return byte;
 }
 

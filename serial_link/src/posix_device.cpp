@@ -264,6 +264,7 @@ bool InUseBySession(int fd) {
 
 std::unique_ptr<Transport> OpenDeviceTransport(const std::string& path,
                                                std::string& error_context) {
+  error_context = path;
   const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return nullptr;
   // Refused before anything about the terminal changes.

@@ -1,16 +1,24 @@
 // SPDX-License-Identifier: MIT
 #include "posix_port_name.h"
 
-#include <cstdlib>
+#include "messages.h"
+#include "port_map.h"
+#include "trace.h"
 
 namespace vardlink::posix {
 
-// VARDLINK_COM<n> when set and not empty, else /dev/ttyS<n-1>.
+// VARDLINK_COM<n> when set and not empty, else the user's port map, else the
+// system's, else /dev/ttyS<n-1>. The maps are read anew at each open; lines
+// they skip are shown once for the open.
 std::string PortName(int port_number) {
-  const std::string variable = "VARDLINK_COM" + std::to_string(port_number);
-  const char* mapped = std::getenv(variable.c_str());
-  if (mapped && *mapped) return mapped;
-  return "/dev/ttyS" + std::to_string(port_number - 1);
+  const port_map::Resolution r =
+      port_map::ResolveForOpen(port_number, [](const std::string& text) { ShowError(text); });
+  if (trace::On()) {
+    std::string from = port_map::OriginName(r.origin);
+    if (!r.source.empty()) from += " " + r.source;
+    trace::Line("port", "COM" + std::to_string(port_number) + " = " + r.device + " (" + from + ")");
+  }
+  return r.device;
 }
 
 }  // namespace vardlink::posix

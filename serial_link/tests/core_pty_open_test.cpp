@@ -1,7 +1,9 @@
 // Opening ports on pseudo-terminals: which device, exclusive use, the
 // system's texts for failures.
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -94,7 +96,7 @@ TEST_F(PtyOpen, PortHeldByAnotherProcessFailsWithTheSystemText) {
   ASSERT_GE(std::atoi(holder.Report().c_str()), 3) << holder.Report();
 
   EXPECT_EQ(OpenCom232(0), -1);
-  EXPECT_EQ(OnlyMessage(), "Device or resource busy");
+  EXPECT_EQ(OnlyMessage(), peer.TerminalPath() + ": Device or resource busy");
   EXPECT_FALSE(SendByte(0x41));
   EXPECT_TRUE(peer.Read(1, 100ms).empty());
 
@@ -117,9 +119,9 @@ TEST_F(PtyOpen, NewOpenClosesTheFirstPortFirst) {
   EXPECT_FALSE(SendByte(0x33));
 }
 
-TEST_F(PtyOpen, MissingDeviceAndNonTerminalShowTheSystemText) {
+TEST_F(PtyOpen, MissingDeviceAndNonTerminalShowTheDeviceAndTheSystemText) {
   EXPECT_EQ(OpenCom232(0), -1);
-  EXPECT_EQ(OnlyMessage(), "No such file or directory");
+  EXPECT_EQ(OnlyMessage(), "/nonexistent/vardlink-com1: No such file or directory");
 
   char path[] = "/tmp/vardlink-not-a-tty-XXXXXX";
   const int fd = mkstemp(path);
@@ -129,22 +131,45 @@ TEST_F(PtyOpen, MissingDeviceAndNonTerminalShowTheSystemText) {
   EXPECT_EQ(OpenCom232(1), -1);
   unlink(path);
   ASSERT_EQ(presenter.Messages().size(), 2u);
-  EXPECT_EQ(presenter.Messages()[1].text, "Inappropriate ioctl for device");
+  EXPECT_EQ(presenter.Messages()[1].text, std::string(path) + ": Inappropriate ioctl for device");
 }
 
-TEST_F(PtyOpen, DeviceWithoutAccessShowsTheSystemText) {
-  // The device must refuse the opener: as root, the child drops to "nobody".
-  PtyPeer peer(1);
-  ASSERT_EQ(chmod(peer.TerminalPath().c_str(), 0600), 0);
-  const ChildResult child = RunInChild([] {
-    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) return std::string("skip");
-    std::string shown;
-    static std::string* sink = &shown;
-    VardlinkSetMessagePresenter([](const char*, const char* text) { *sink = text; });
-    return OpenCom232(0) == -1 ? shown : std::string("opened");
-  });
-  if (child.output == "skip") GTEST_SKIP() << "cannot drop root privileges to test a refused open";
-  EXPECT_EQ(child.output, "Permission denied");
+// What a user outside the device's group is told: the device, the system's
+// text and, when the group may open it, how to join the group. The child
+// drops from root to "nobody" (uid and gid 65534, no other groups).
+TEST_F(PtyOpen, DeviceWithoutAccessNamesTheDeviceAndTheGroupToJoin) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give the device away and drop to nobody";
+  const group* dialout = getgrnam("dialout");
+  if (!dialout) GTEST_SKIP() << "no group dialout to own the device";
+  struct Case {
+    gid_t owner_group;
+    mode_t mode;
+    std::string advice;
+  };
+  const Case cases[] = {
+      {dialout->gr_gid, 0660,
+       "\nThe device belongs to group dialout: join it with \"sudo usermod -aG dialout $USER\", "
+       "then log in again."},
+      {dialout->gr_gid, 0600, ""},  // the group may not open it either
+      {0, 0660, ""},                // root's group is no advice
+  };
+  for (const Case& c : cases) {
+    PtyPeer peer(1);
+    ASSERT_EQ(chown(peer.TerminalPath().c_str(), 0, c.owner_group), 0);
+    ASSERT_EQ(chmod(peer.TerminalPath().c_str(), c.mode), 0);
+    const ChildResult child = RunInChild([] {
+      if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) {
+        return std::string("skip");
+      }
+      std::string shown;
+      static std::string* sink = &shown;
+      VardlinkSetMessagePresenter([](const char*, const char* text) { *sink = text; });
+      return OpenCom232(0) == -1 ? shown : std::string("opened");
+    });
+    if (child.output == "skip")
+      GTEST_SKIP() << "cannot drop root privileges to test a refused open";
+    EXPECT_EQ(child.output, peer.TerminalPath() + ": Permission denied" + c.advice) << c.mode;
+  }
 }
 
 TEST_F(PtyOpen, CloseReleasesTheExclusiveUseForTheNextOpen) {

@@ -109,7 +109,7 @@ TEST(PortHeldElsewhere, OpenFailsAndTheHoldersLineIsUntouched) {
   EXPECT_EQ(OpenCom232(0), -1);
   ASSERT_EQ(messages.Messages().size(), 1u);
   EXPECT_EQ(messages.Messages()[0].title, "Error");
-  EXPECT_EQ(messages.Messages()[0].text, "Device or resource busy");
+  EXPECT_EQ(messages.Messages()[0].text, line.TerminalPath() + ": Device or resource busy");
   EXPECT_FALSE(SendByte(0x41));
   EXPECT_EQ(ReadByte(), -1);
 

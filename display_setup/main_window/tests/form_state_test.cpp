@@ -10,6 +10,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <cstdlib>
+#include <string>
+#include <utility>
 
 #include "display_buttons.h"
 #include "form_test_util.h"
@@ -214,6 +217,28 @@ TEST_F(SkarnelWindowState, ClosingWhileConnectedClosesThePortOnce) {
   link.calls.clear();
   EXPECT_TRUE(form.close());
   EXPECT_EQ(link.calls, Calls{kCloseCall});
+}
+
+// Each port box item carries the device its COMn stands for; captions stay.
+TEST(SkarnelWindowPorts, EachPortItemNamesItsDevice) {
+  setenv("VARDLINK_COM1", "/dev/null", 1);  // a character device that is always there
+  setenv("VARDLINK_COM2", "/nonexistent/skarnel-port", 1);
+  FakeLink link;
+  TMainForm form{link};
+  unsetenv("VARDLINK_COM1");
+  unsetenv("VARDLINK_COM2");
+  const auto tip = [&](int i) {
+    return form.UART_port->itemData(i, Qt::ToolTipRole).toString().toStdString();
+  };
+  EXPECT_EQ(tip(0), "COM1: /dev/null (variable), present");
+  EXPECT_EQ(tip(1), "COM2: /nonexistent/skarnel-port (variable), not present");
+  // Item i opens index i, COM(i+1): the blank tenth item too.
+  for (int i = 0; i < form.UART_port->count(); ++i) {
+    const std::string port = "COM" + std::to_string(i + 1);
+    EXPECT_EQ(form.UART_port->itemText(i).toStdString(), i < 9 ? port : "");
+    EXPECT_EQ(tip(i).rfind(port + ": ", 0), 0u) << tip(i);
+  }
+  EXPECT_TRUE(link.calls.empty());
 }
 
 }  // namespace

@@ -2,13 +2,17 @@
 // line.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 
 #include "form_test_util.h"
@@ -183,7 +187,7 @@ TEST_F(SkarnelWindowMissingLine, FailedOpenShowsTheSystemTextAndStaysClosed) {
   Click(form->UART_open);
   ASSERT_EQ(g_messages.size(), 1u);
   EXPECT_EQ(g_messages[0].title, "Error");
-  EXPECT_EQ(g_messages[0].text, std::strerror(ENOENT));
+  EXPECT_EQ(g_messages[0].text, LinePath() + ": " + std::strerror(ENOENT));
   EXPECT_EQ(form->UART_open->text(), "Open COM");
   EXPECT_EQ(form->OpenTag(), 0);
   EXPECT_EQ(form->StatusBar->PanelText(0), "Disconnect COM");
@@ -192,6 +196,36 @@ TEST_F(SkarnelWindowMissingLine, FailedOpenShowsTheSystemTextAndStaysClosed) {
   Click(form->Control("cSelfTest"));
   EXPECT_EQ(g_messages.size(), 2u);
   EXPECT_EQ(form->UART_open->text(), "Open COM");
+}
+
+// A pseudo-terminal stands for a USB adapter that only the user's port map
+// names: Skarnel's COM3 reaches it, and its tooltip says so.
+TEST(SkarnelWindowPortMap, ComThreeFromTheUserMapReachesTheAdapter) {
+  vardlink::test::PtyPeer adapter(3);
+  unsetenv("VARDLINK_COM3");
+  char config[] = "/tmp/skarnel-config-XXXXXX";
+  ASSERT_NE(mkdtemp(config), nullptr);
+  const std::string dir = std::string(config) + "/vardlink";
+  ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
+  std::ofstream(dir + "/ports") << "COM3 = " << adapter.TerminalPath() << "\n";
+  setenv("XDG_CONFIG_HOME", config, 1);
+  g_messages.clear();
+  VardlinkSetMessagePresenter(&RecordMessage);
+  {
+    TMainForm form;
+    ShowForm(form);
+    EXPECT_EQ(form.UART_port->itemData(2, Qt::ToolTipRole).toString().toStdString(),
+              "COM3: " + adapter.TerminalPath() + " (user map), present");
+    form.UART_port->setCurrentIndex(2);
+    Click(form, "cSelfTest");
+    EXPECT_EQ(adapter.ReadExactly(2, 2s), (Bytes{0x1F, 0x40}));
+    EXPECT_EQ(form.StatusBar->PanelText(0), "Connect COM3");
+  }
+  CloseCom232();
+  VardlinkSetMessagePresenter(nullptr);
+  unsetenv("XDG_CONFIG_HOME");
+  std::filesystem::remove_all(config);
+  EXPECT_TRUE(g_messages.empty());
 }
 
 }  // namespace

@@ -1,0 +1,264 @@
+// SPDX-License-Identifier: MIT
+// vardlink-ports on a temporary device tree: pseudo-terminals stand for the
+// devices, symbolic links for their sysfs entries and by-id names.
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "port_map.h"
+#include "ports_tool.h"
+#include "project_version.h"
+
+namespace vardlink::ports_tool {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kById[] = "usb-FTDI_FT232R_USB_UART_A10K1-if00-port0";
+
+// The terminal end of a fresh pseudo-terminal pair.
+class Pty {
+ public:
+  Pty() {
+    master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master_ >= 0 && grantpt(master_) == 0 && unlockpt(master_) == 0) path_ = ptsname(master_);
+  }
+  ~Pty() { close(master_); }
+  const std::string& Path() const { return path_; }
+
+ private:
+  int master_ = -1;
+  std::string path_;
+};
+
+std::vector<std::string> Split(const std::string& text, char separator) {
+  std::vector<std::string> parts;
+  std::stringstream in(text);
+  for (std::string part; std::getline(in, part, separator);) parts.push_back(part);
+  return parts;
+}
+
+std::string GroupOf(const std::string& path) {
+  struct stat st {};
+  stat(path.c_str(), &st);
+  const group* g = getgrgid(st.st_gid);
+  return g ? g->gr_name : std::to_string(st.st_gid);
+}
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// sys/ and dev/ with a USB adapter (ttyUSB0), an on-board port (ttyS0), a
+// UART placeholder (ttyS1) and a virtual console (tty0).
+class DeviceTree : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "device-tree-XXXXXX").string();
+    root_ = mkdtemp(pattern.data());
+    roots_ = {(root_ / "sys").string(), (root_ / "dev").string()};
+    ASSERT_FALSE(usb_.Path().empty() || onboard_.Path().empty());
+
+    const fs::path sys = root_ / "sys";
+    const fs::path usb_device = sys / "devices/pci0000:00/usb1/1-1";
+    const fs::path usb_tty = usb_device / "1-1:1.0/ttyUSB0";
+    fs::create_directories(usb_tty);
+    fs::create_directories(sys / "bus/usb-serial/drivers/ftdi_sio");
+    fs::create_directories(sys / "bus/pnp/drivers/serial");
+    fs::create_directories(sys / "devices/pnp0/00:04");
+    Write(usb_device / "idVendor", "0403\n");
+    Write(usb_device / "idProduct", "6001\n");
+    Write(usb_device / "manufacturer", "FTDI\n");
+    Write(usb_device / "product", "FT232R USB UART\n");
+    fs::create_directory_symlink("../../../../../../bus/usb-serial/drivers/ftdi_sio",
+                                 usb_tty / "driver");
+    fs::create_directory_symlink("../../../bus/pnp/drivers/serial",
+                                 sys / "devices/pnp0/00:04/driver");
+    for (const char* name : {"ttyUSB0", "ttyS0", "ttyS1", "tty0"}) {
+      fs::create_directories(sys / "class/tty" / name);
+    }
+    fs::create_directory_symlink("../../../devices/pci0000:00/usb1/1-1/1-1:1.0/ttyUSB0",
+                                 sys / "class/tty/ttyUSB0/device");
+    fs::create_directory_symlink("../../../devices/pnp0/00:04", sys / "class/tty/ttyS0/device");
+    fs::create_directory_symlink("../../../devices/pnp0/00:04", sys / "class/tty/ttyS1/device");
+    Write(sys / "class/tty/ttyS0/type", "4\n");
+    Write(sys / "class/tty/ttyS1/type", "0\n");
+
+    const fs::path dev = root_ / "dev";
+    fs::create_directories(dev / "serial/by-id");
+    fs::create_symlink(usb_.Path(), dev / "ttyUSB0");
+    fs::create_symlink(onboard_.Path(), dev / "ttyS0");
+    fs::create_symlink(onboard_.Path(), dev / "ttyS1");
+    fs::create_symlink(usb_.Path(), dev / "tty0");
+    fs::create_symlink("../../ttyUSB0", dev / "serial/by-id" / kById);
+
+    locations_ = {(root_ / "config/vardlink/ports").string(), (root_ / "etc/ports").string()};
+  }
+  void TearDown() override { fs::remove_all(root_); }
+
+  static void Write(const fs::path& path, const std::string& text) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path) << text;
+  }
+
+  struct Result {
+    int code;
+    std::string out, err;
+  };
+  Result Run(const std::vector<std::string>& args) {
+    std::ostringstream out, err;
+    const int code = ports_tool::Run(args, roots_, locations_,
+                                     [this](const char* name) -> const char* {
+                                       const auto it = env_.find(name);
+                                       return it == env_.end() ? nullptr : it->second.c_str();
+                                     },
+                                     {out, err});
+    return {code, out.str(), err.str()};
+  }
+  std::string Dev(const std::string& name) const { return (root_ / "dev" / name).string(); }
+
+  fs::path root_;
+  Roots roots_;
+  port_map::Locations locations_;
+  std::map<std::string, std::string> env_;
+  Pty usb_, onboard_;
+};
+
+TEST_F(DeviceTree, ListShowsDevicesTheirIdentityAccessAndPorts) {
+  Write(locations_.user_map, "COM3 = " + Dev("serial/by-id/") + kById +
+                                 "\nCOM9 = /dev/x\nbad\nCOM6 = rfc2217://bench:2217\n");
+  Write(locations_.system_map, "COM5 = /nonexistent/ttyUSB7\n");
+  env_["VARDLINK_COM2"] = Dev("ttyUSB0");
+  const Pty loose;  // a terminal that sysfs does not list
+  env_["VARDLINK_COM4"] = loose.Path();
+
+  const Result r = Run({"list", "--tsv"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.err.find(locations_.user_map + ":3: "), std::string::npos) << r.err;
+
+  std::map<std::string, std::vector<std::string>> rows;
+  for (const std::string& line : Split(r.out, '\n')) {
+    const std::vector<std::string> fields = Split(line, '\t');
+    ASSERT_EQ(fields.size(), 9u) << line;
+    rows[fields[0]] = fields;
+  }
+  const std::string group = GroupOf(usb_.Path());
+  using Row = std::vector<std::string>;
+  const std::map<std::string, Row> expected = {
+      {"DEVICE",
+       {"DEVICE", "BY-ID", "DRIVER", "USB-ID", "PRODUCT", "OPEN", "GROUP", "COM", "FROM"}},
+      {Dev("ttyUSB0"),
+       {Dev("ttyUSB0"), kById, "ftdi_sio", "0403:6001", "FTDI FT232R USB UART", "yes", group,
+        "COM2,COM3", "variable,user map"}},
+      {Dev("ttyS0"), {Dev("ttyS0"), "-", "serial", "-", "-", "yes", group, "-", "-"}},
+      {"/dev/x", {"/dev/x", "-", "-", "-", "-", "absent", "-", "COM9", "user map"}},
+      {loose.Path(), {loose.Path(), "-", "-", "-", "-", "yes", group, "COM4", "variable"}},
+      {"rfc2217://bench:2217",
+       {"rfc2217://bench:2217", "-", "-", "-", "-", "network", "-", "COM6", "user map"}},
+      {"/nonexistent/ttyUSB7",
+       {"/nonexistent/ttyUSB7", "-", "-", "-", "-", "absent", "-", "COM5", "system map"}}};
+  EXPECT_EQ(rows, expected) << r.out;
+
+  const Result json = Run({"--json"});
+  ASSERT_EQ(json.code, 0);
+  EXPECT_NE(json.out.find("\"by_id\": \"" + Dev("serial/by-id/") + kById + "\""), std::string::npos)
+      << json.out;
+  EXPECT_NE(json.out.find("{\"port\": \"COM3\", \"from\": \"user map\", \"source\": \"" +
+                          locations_.user_map + "\"}"),
+            std::string::npos)
+      << json.out;
+}
+
+TEST_F(DeviceTree, SetPrefersTheStableNameAndKeepsTheRestOfTheMap) {
+  Write(locations_.user_map,
+        "# bench\nCOM1 = /dev/ttyACM0\nCOM3 = /dev/old  # was\n\nCOM3 = /dev/dup\nCOM4 = /x\n");
+  Result r = Run({"set", "com3", Dev("ttyUSB0")});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(ReadFile(locations_.user_map), "# bench\nCOM1 = /dev/ttyACM0\nCOM3 = " +
+                                               Dev("serial/by-id/") + kById + "\n\nCOM4 = /x\n");
+
+  r = Run({"unset", "COM1"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  r = Run({"set", "COM12", "ttyS0"});  // a bare name is a device under /dev
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(ReadFile(locations_.user_map), "# bench\nCOM3 = " + Dev("serial/by-id/") + kById +
+                                               "\n\nCOM4 = /x\nCOM12 = " + Dev("ttyS0") + "\n");
+  // Only the map is left in its directory: no temporary file stays behind.
+  EXPECT_EQ(std::distance(fs::directory_iterator(fs::path(locations_.user_map).parent_path()),
+                          fs::directory_iterator{}),
+            1);
+}
+
+TEST_F(DeviceTree, SetWarnsOnAnAbsentDeviceAndTellsAVariableWins) {
+  env_["VARDLINK_COM2"] = "/dev/elsewhere";
+  struct Case {
+    std::vector<std::string> args;
+    std::string line, warning;
+  };
+  const Case cases[] = {
+      {{"set", "COM2", "/nonexistent/ttyUSB9"},
+       "COM2 = /nonexistent/ttyUSB9",
+       "/nonexistent/ttyUSB9 does not exist now"},
+      {{"set", "COM2", "rfc2217://bench:2217"},
+       "COM2 = rfc2217://bench:2217",
+       "VARDLINK_COM2 is set (/dev/elsewhere) and takes precedence"},
+  };
+  for (const Case& c : cases) {
+    const Result r = Run(c.args);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(ReadFile(locations_.user_map), c.line + "\n");
+    EXPECT_NE(r.err.find(c.warning), std::string::npos) << r.err;
+  }
+}
+
+TEST_F(DeviceTree, ExitCodesAndOneLineFailures) {
+  Write(root_ / "plain", "not a device\n");
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"--version"}, 0, ""},
+      {{"--help"}, 0, ""},
+      {{"unset", "COM7"}, 0, ""},  // nothing to remove
+      {{"frob"}, 2, "unknown command 'frob'"},
+      {{"--frob"}, 2, "unknown option '--frob'"},
+      {{"list", "extra"}, 2, "'list' takes no arguments"},
+      {{"set", "COM17", "/dev/ttyUSB0"}, 2, "'COM17' is not a port name (COM1 to COM16)"},
+      {{"set", "COM3"}, 2, "'set' takes COMn and DEVICE"},
+      {{"unset"}, 2, "'unset' takes COMn"},
+      {{"set", "COM3", "dev/ttyUSB0"}, 2, "give the device's absolute path"},
+      {{"set", "COM3", (root_ / "plain").string()}, 1, "not a character device"},
+  };
+  for (const Case& c : cases) {
+    const Result r = Run(c.args);
+    EXPECT_EQ(r.code, c.code) << c.args[0];
+    EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+    if (c.code == 1) {
+      EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    }
+  }
+  EXPECT_EQ(Run({"--version"}).out, std::string("vardlink-ports ") + SKARNEL_VERSION + "\n");
+
+  locations_.user_map = (root_ / "plain/vardlink/ports").string();  // a file where a folder goes
+  const Result r = Run({"set", "COM3", "/dev/x"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.err.find("vardlink-ports: "), 0u) << r.err;
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 2) << r.err;  // the warning, the failure
+}
+
+}  // namespace
+}  // namespace vardlink::ports_tool
