@@ -110,12 +110,12 @@ std::unique_ptr<TerminalLine> TerminalLine::openDevice(const std::string& path, 
 }
 
 bool TerminalLine::readAvailable(std::vector<uint8_t>& out) {
-  uint8_t buffer[4096];
+  uint8_t buffer[kMaxReadBytes];
   for (;;) {
     ssize_t n = read(readFd_, buffer, sizeof buffer);
     if (n > 0) {
       out.insert(out.end(), buffer, buffer + n);
-      continue;
+      return true;  // more may be waiting: the notifier fires again
     }
     if (n < 0 && errno == EINTR) continue;
     return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);

@@ -48,6 +48,24 @@ TEST(TerminalLine, PassesEveryByteValueUnchanged) {
   close(peer);
 }
 
+TEST(TerminalLine, TakesABoundedBatchFromAFullLine) {
+  std::string error;
+  auto line = TerminalLine::openPseudoTerminal(error);
+  ASSERT_TRUE(line) << error;
+  int peer = open(line->terminalPath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  ASSERT_GE(peer, 0);
+  std::vector<uint8_t> block(4096, 0x01);
+  size_t sent = 0;
+  for (ssize_t n; (n = write(peer, block.data(), block.size())) > 0;) sent += n;
+  ASSERT_GT(sent, 2 * TerminalLine::kMaxReadBytes);  // the line holds more than one batch
+  std::vector<uint8_t> got;
+  EXPECT_TRUE(line->readAvailable(got));
+  EXPECT_GT(got.size(), 0u);
+  EXPECT_LE(got.size(), TerminalLine::kMaxReadBytes);
+  EXPECT_EQ(got.size() + readBytes(*line, sent - got.size()).size(), sent);  // nothing lost
+  close(peer);
+}
+
 TEST(TerminalLine, StaysReadableAfterThePeerClosesAndReopens) {
   std::string error;
   auto line = TerminalLine::openPseudoTerminal(error);
