@@ -159,6 +159,63 @@ TEST_F(TerminalLinkTest, LeavesALinkThatSomeoneElseRepointed) {
   EXPECT_EQ(fs::read_symlink(link), "/dev/pts/78");
 }
 
+TEST_F(TerminalLinkTest, JudgesAnOldLinkByWhereItResolves) {
+  const struct {
+    const char* old;
+    bool replaced;
+  } cases[] = {
+      {"/dev/pts/55", true},
+      {"/dev/pts/./55", true},
+      {"/dev/pts/../../etc/passwd", false},
+      {"/dev/pts/../pts/../../etc", false},
+      {"/dev/pts/ptmx", false},
+      {"pts/55", false},
+  };
+  for (const auto& c : cases) {
+    fs::remove(link);
+    fs::create_symlink(c.old, link);
+    auto made = TerminalLink::create(link, "/dev/pts/77", error);
+    EXPECT_EQ(made != nullptr, c.replaced) << c.old;
+    EXPECT_EQ(fs::read_symlink(link), c.replaced ? "/dev/pts/77" : c.old) << c.old;
+  }
+}
+
+TEST_F(TerminalLinkTest, RefusesTheLinkOfARunningDisplayAndTakesAStaleLock) {
+  auto first = TerminalLink::create(link, "/dev/pts/77", error);
+  ASSERT_TRUE(first) << error;
+  EXPECT_FALSE(TerminalLink::create(link, "/dev/pts/78", error));
+  EXPECT_NE(error.find("still running (pid " + std::to_string(getpid()) + ")"), std::string::npos)
+      << error;
+  EXPECT_EQ(fs::read_symlink(link), "/dev/pts/77");
+  first.reset();
+  EXPECT_FALSE(fs::exists(TerminalLink::lockPathFor(link)));
+
+  // A display that was killed leaves its link and an unlocked lock file.
+  fs::create_symlink("/dev/pts/77", link);
+  std::ofstream(TerminalLink::lockPathFor(link)) << "999999\n";
+  auto second = TerminalLink::create(link, "/dev/pts/78", error);
+  ASSERT_TRUE(second) << error;
+  EXPECT_EQ(fs::read_symlink(link), "/dev/pts/78");
+}
+
+TEST_F(TerminalLinkTest, KeepsWhatAppearsAtThePathWhileTheLinkIsMade) {
+  for (bool oldLink : {false, true}) {
+    fs::remove(link);
+    if (oldLink) fs::create_symlink("/dev/pts/55", link);
+    auto made = TerminalLink::create(link, "/dev/pts/77", error, [&] {
+      fs::remove(link);
+      std::ofstream(link) << "keep";
+    });
+    EXPECT_FALSE(made) << oldLink;
+    EXPECT_NE(error.find("not replaced"), std::string::npos) << error;
+    std::string content;
+    std::ifstream(link) >> content;
+    EXPECT_EQ(content, "keep") << oldLink;
+    EXPECT_FALSE(fs::exists(TerminalLink::lockPathFor(link)));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+  }
+}
+
 struct OptionsCase {
   std::vector<std::string> args;
   bool ok;
