@@ -33,6 +33,8 @@ MainWindow::MainWindow(std::unique_ptr<TerminalLine> line, const QString& linkPa
   if (line_) {
     notifier_ = new QSocketNotifier(line_->readDescriptor(), QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, &MainWindow::readLine);
+    connect(&exclusiveFlag_, &QTimer::timeout, this, [this] { line_->dropExclusiveFlag(); });
+    exclusiveFlag_.start(kExclusiveFlagMs);
   }
   idle_.setSingleShot(true);
   idle_.setInterval(kIdleFlushMs);
@@ -72,7 +74,6 @@ void MainWindow::flushIdle() {
 }
 
 void MainWindow::tick() {
-  if (line_) line_->dropExclusiveFlag();
   const TextScreen& screen = interpreter_.state().screen;
   if (screen.runningMessages().empty() && !screen.clockShown()) return;
   interpreter_.tick();

@@ -28,6 +28,8 @@ class MainWindow : public QMainWindow {
   // Speed of running messages; also how often the clock is refreshed.
   static constexpr int kTickMs = 300;
   static constexpr int kBlinkMs = 500;
+  // How often an exclusive flag left on the terminal is cleared.
+  static constexpr int kExclusiveFlagMs = 250;
 
   // line may be null: the window then only shows what receive() is given.
   MainWindow(std::unique_ptr<TerminalLine> line, const QString& linkPath,
@@ -55,6 +57,7 @@ class MainWindow : public QMainWindow {
   QTimer idle_;
   QTimer ticker_;
   QTimer blink_;
+  QTimer exclusiveFlag_;
   bool blinkLit_ = true;
   uint64_t received_ = 0;
   bool lineLost_ = false;

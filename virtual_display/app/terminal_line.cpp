@@ -1,5 +1,7 @@
 #include "terminal_line.h"
 
+#include "pty_pair.h"
+
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -9,6 +11,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 namespace vdisplay {
@@ -16,16 +19,6 @@ namespace {
 
 std::string failure(const std::string& what) {
   return what + ": " + std::strerror(errno);
-}
-
-bool makeRaw(int fd) {
-  termios t{};
-  if (tcgetattr(fd, &t) != 0) return false;
-  cfmakeraw(&t);
-  t.c_cflag |= CLOCAL | CREAD;
-  t.c_cc[VMIN] = 1;
-  t.c_cc[VTIME] = 0;
-  return tcsetattr(fd, TCSANOW, &t) == 0;
 }
 
 speed_t speedFor(int baudRate) {
@@ -59,31 +52,15 @@ TerminalLine::~TerminalLine() {
 }
 
 std::unique_ptr<TerminalLine> TerminalLine::openPseudoTerminal(std::string& error) {
-  int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (master < 0) {
-    error = failure("posix_openpt");
-    return nullptr;
-  }
-  char name[128];
-  if (grantpt(master) != 0 || unlockpt(master) != 0 || ptsname_r(master, name, sizeof name) != 0) {
-    error = failure("pseudo-terminal set-up");
-    close(master);
-    return nullptr;
-  }
-  int terminal = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (terminal < 0) {
-    error = failure(std::string("open ") + name);
-    close(master);
-    return nullptr;
-  }
-  if (!makeRaw(terminal) || !makeRaw(master) ||
-      fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK) != 0) {
+  std::optional<pty_pair::PtyPair> pair = pty_pair::OpenPtyPair(true, 0, error);
+  if (!pair) return nullptr;
+  if (!pty_pair::SetRaw(pair->terminal_fd) || !pty_pair::SetRaw(pair->master_fd)) {
     error = failure("raw mode");
-    close(terminal);
-    close(master);
+    pty_pair::ClosePtyPair(*pair);
     return nullptr;
   }
-  return std::unique_ptr<TerminalLine>(new TerminalLine(master, terminal, name));
+  return std::unique_ptr<TerminalLine>(
+      new TerminalLine(pair->master_fd, pair->terminal_fd, pair->terminal_path));
 }
 
 std::unique_ptr<TerminalLine> TerminalLine::openDevice(const std::string& path, int baudRate,
@@ -99,8 +76,8 @@ std::unique_ptr<TerminalLine> TerminalLine::openDevice(const std::string& path, 
     return nullptr;
   }
   termios t{};
-  bool ok = isatty(fd) && makeRaw(fd) && tcgetattr(fd, &t) == 0 && cfsetspeed(&t, speed) == 0 &&
-            tcsetattr(fd, TCSANOW, &t) == 0;
+  bool ok = isatty(fd) && pty_pair::SetRaw(fd) && tcgetattr(fd, &t) == 0 &&
+            cfsetspeed(&t, speed) == 0 && tcsetattr(fd, TCSANOW, &t) == 0;
   if (!ok) {
     error = failure("set up " + path);
     close(fd);
