@@ -1,5 +1,6 @@
 #include "terminal_line.h"
 
+#include "posix_speed.h"
 #include "pty_pair.h"
 
 #include <fcntl.h>
@@ -7,7 +8,6 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -19,26 +19,6 @@ namespace {
 
 std::string failure(const std::string& what) {
   return what + ": " + std::strerror(errno);
-}
-
-speed_t speedFor(int baudRate) {
-  static constexpr std::array<std::pair<int, speed_t>, 12> kSpeeds{{
-      {300, B300},
-      {600, B600},
-      {1200, B1200},
-      {2400, B2400},
-      {4800, B4800},
-      {9600, B9600},
-      {19200, B19200},
-      {38400, B38400},
-      {57600, B57600},
-      {115200, B115200},
-      {230400, B230400},
-      {460800, B460800},
-  }};
-  for (const auto& [rate, speed] : kSpeeds)
-    if (rate == baudRate) return speed;
-  return B0;
 }
 
 }  // namespace
@@ -65,8 +45,7 @@ std::unique_ptr<TerminalLine> TerminalLine::openPseudoTerminal(std::string& erro
 
 std::unique_ptr<TerminalLine> TerminalLine::openDevice(const std::string& path, int baudRate,
                                                        std::string& error) {
-  speed_t speed = speedFor(baudRate);
-  if (speed == B0) {
+  if (baudRate <= 0) {
     error = "unsupported baud rate " + std::to_string(baudRate);
     return nullptr;
   }
@@ -75,11 +54,11 @@ std::unique_ptr<TerminalLine> TerminalLine::openDevice(const std::string& path, 
     error = failure("open " + path);
     return nullptr;
   }
-  termios t{};
-  bool ok = isatty(fd) && pty_pair::SetRaw(fd) && tcgetattr(fd, &t) == 0 &&
-            cfsetspeed(&t, speed) == 0 && tcsetattr(fd, TCSANOW, &t) == 0;
+  // Any rate, through termios2 as the library sets it.
+  bool ok = isatty(fd) && pty_pair::SetRaw(fd) &&
+            vardlink::posix::SetArbitrarySpeed(fd, static_cast<uint32_t>(baudRate));
   if (!ok) {
-    error = failure("set up " + path);
+    error = failure("set up " + path + " at " + std::to_string(baudRate) + " baud");
     close(fd);
     return nullptr;
   }

@@ -15,7 +15,8 @@ class TerminalLine {
   // here so that the line survives the other program closing it.
   static std::unique_ptr<TerminalLine> openPseudoTerminal(std::string& error);
 
-  // Opens an existing device (a real serial port) raw at the given rate.
+  // Opens an existing device (a real serial port) raw at the given rate,
+  // any rate the device takes.
   static std::unique_ptr<TerminalLine> openDevice(const std::string& path, int baudRate,
                                                   std::string& error);
 

@@ -225,31 +225,48 @@ struct OptionsCase {
 TEST(CommandLine, ParsesTheOptions) {
   const OptionsCase cases[] = {
       {{}, true, {}},
-      {{"--link", "/tmp/x"}, true, {"/tmp/x", "", 9600, -1, false}},
+      {{"--link", "/tmp/x"}, true, {.linkPath = "/tmp/x"}},
+      {{"--link=/tmp/x"}, true, {.linkPath = "/tmp/x"}},
       {{"--device", "/dev/ttyUSB0", "--baud", "19200"},
        true,
-       {"", "/dev/ttyUSB0", 19200, -1, false}},
-      {{"--quit-after-ms", "500"}, true, {"", "", 9600, 500, false}},
-      {{"--help"}, true, {"", "", 9600, -1, true}},
+       {.devicePath = "/dev/ttyUSB0", .baudRate = 19200}},
+      {{"--device=/dev/ttyUSB0", "--baud=31250"},
+       true,
+       {.devicePath = "/dev/ttyUSB0", .baudRate = 31250}},
+      {{"--quit-after-ms", "500"}, true, {.quitAfterMs = 500}},
+      {{"--help"}, true, {.help = true}},
+      {{"-h"}, true, {.help = true}},
+      {{"--version"}, true, {.version = true}},
+      {{"--headless", "--log", "-", "--face=/tmp/face"},
+       true,
+       {.headless = true, .logPath = "-", .facePath = "/tmp/face"}},
       {{"--link"}, false, {}},
+      {{"--link", ""}, false, {}},
+      {{"--log"}, false, {}},
       {{"--baud", "fast"}, false, {}},
       {{"--baud", "-3"}, false, {}},
       {{"--link", "/tmp/x", "--device", "/dev/ttyS1"}, false, {}},
       {{"--colour"}, false, {}},
+      {{"stray"}, false, {}},
   };
   for (const OptionsCase& c : cases) {
     std::string error;
     std::optional<Options> got = parseOptions(c.args, error);
-    ASSERT_EQ(got.has_value(), c.ok) << (c.args.empty() ? "" : c.args[0]);
+    std::string label = c.args.empty() ? "" : c.args[0];
+    ASSERT_EQ(got.has_value(), c.ok) << label << " " << error;
     if (!got) {
       EXPECT_FALSE(error.empty());
       continue;
     }
-    EXPECT_EQ(got->linkPath, c.expected.linkPath);
-    EXPECT_EQ(got->devicePath, c.expected.devicePath);
-    EXPECT_EQ(got->baudRate, c.expected.baudRate);
-    EXPECT_EQ(got->quitAfterMs, c.expected.quitAfterMs);
-    EXPECT_EQ(got->help, c.expected.help);
+    EXPECT_EQ(got->linkPath, c.expected.linkPath) << label;
+    EXPECT_EQ(got->devicePath, c.expected.devicePath) << label;
+    EXPECT_EQ(got->baudRate, c.expected.baudRate) << label;
+    EXPECT_EQ(got->quitAfterMs, c.expected.quitAfterMs) << label;
+    EXPECT_EQ(got->help, c.expected.help) << label;
+    EXPECT_EQ(got->headless, c.expected.headless) << label;
+    EXPECT_EQ(got->logPath, c.expected.logPath) << label;
+    EXPECT_EQ(got->facePath, c.expected.facePath) << label;
+    EXPECT_EQ(got->version, c.expected.version) << label;
   }
 }
 
