@@ -13,6 +13,8 @@
 #include <fstream>
 
 #include "command_line.h"
+#include "posix_speed.h"
+#include "pty_pair.h"
 #include "temp_dir.h"
 #include "terminal_line.h"
 #include "terminal_link.h"
@@ -105,6 +107,22 @@ TEST(TerminalLine, DeviceThatIsNotATerminalIsRefused) {
   EXPECT_NE(error.find("/dev/null"), std::string::npos);
   EXPECT_FALSE(TerminalLine::openDevice("/dev/null", 12345, error));
   EXPECT_NE(error.find("12345"), std::string::npos);
+}
+
+TEST(TerminalLine, DeviceTakesAnySpeed) {
+  std::string error;
+  std::optional<pty_pair::PtyPair> pair = pty_pair::OpenPtyPair(true, O_NONBLOCK, error);
+  ASSERT_TRUE(pair) << error;
+  for (int rate : {9600, 31250, 250000, 1234567}) {
+    auto line = TerminalLine::openDevice(pair->terminal_path, rate, error);
+    ASSERT_TRUE(line) << rate << ": " << error;
+    uint32_t speed = 0;
+    ASSERT_TRUE(vardlink::posix::ReadSpeed(line->readDescriptor(), speed));
+    EXPECT_EQ(speed, static_cast<uint32_t>(rate));
+  }
+  EXPECT_FALSE(TerminalLine::openDevice(pair->terminal_path, 0, error));
+  EXPECT_NE(error.find("baud rate 0"), std::string::npos) << error;
+  pty_pair::ClosePtyPair(*pair);
 }
 
 class TerminalLinkTest : public ::testing::Test {
