@@ -36,6 +36,7 @@ struct Parser {
 
   Parser() {
     parser.setApplicationDescription(kDescription);
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser.addOptions({help, version, link, device, baud, headless, log, face, quitAfter});
   }
 };
@@ -98,14 +99,38 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
 }
 
 bool needsNoWindow(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i)
-    for (const char* option : {"--headless", "--help", "-h", "--version", "-v"})
-      if (std::strcmp(argv[i], option) == 0) return true;
+  QStringList arguments;
+  for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+  std::string error;
+  if (std::optional<Options> options = parseOptions(arguments, error))
+    return options->headless || options->help || options->version;
+  Parser p;
+  p.parser.parse(arguments);
+  // Options of Qt's window system, taken out by QApplication; any other
+  // unknown option is an error that needs no window to report.
+  static const QStringList kQtOptions = {"platform",        "platformpluginpath",
+                                         "platformtheme",   "plugin",
+                                         "qwindowgeometry", "qwindowicon",
+                                         "qwindowtitle",    "reverse",
+                                         "session",         "display",
+                                         "geometry",        "style",
+                                         "stylesheet",      "widgetcount",
+                                         "nograb",          "dograb",
+                                         "qmljsdebugger"};
+  if (p.parser.unknownOptionNames().isEmpty()) return true;
+  for (const QString& name : p.parser.unknownOptionNames())
+    if (!kQtOptions.contains(name)) return true;
   return false;
 }
 
 std::string usage() {
-  return Parser().parser.helpText().toStdString();
+  // Qt names the program by the path it was started as.
+  QString text = Parser().parser.helpText();
+  const QString start = "Usage: ";
+  const qsizetype end = text.indexOf(" [options]");
+  if (text.startsWith(start) && end > start.size())
+    text.replace(start.size(), end - start.size(), kProgramName);
+  return text.toStdString();
 }
 
 }  // namespace vdisplay

@@ -31,8 +31,9 @@ std::optional<Options> parseOptions(const QStringList& arguments, std::string& e
 // The same for the arguments after the program name.
 std::optional<Options> parseOptions(const std::vector<std::string>& args, std::string& error);
 
-// Whether the arguments ask for a run without a window (--headless) or
-// only for text (--help, --version): no display server is needed then.
+// Whether the arguments ask for a run without a window (--headless), only
+// for text (--help, --version), or are wrong in a way that is not Qt's own
+// options: no display server is needed then.
 bool needsNoWindow(int argc, char** argv);
 
 // The --help text.

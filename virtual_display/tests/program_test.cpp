@@ -223,17 +223,28 @@ TEST_F(HeadlessTest, BurstOfControlBytesIsLoggedByteForByteInBoundedMemory) {
 #endif
 }
 
-TEST_F(HeadlessTest, HelpAndVersionNeedNoDisplay) {
-  for (const char* option : {"--help", "--version"}) {
+TEST_F(HeadlessTest, AnswersWithoutADisplayServer) {
+  const struct {
+    QStringList args;
+    int exitCode;
+    QString output;  // on standard output, or standard error for a failure
+  } cases[] = {
+      {{"--help"}, 0, "--headless"},
+      {{"--version"}, 0, "skarnel-virtual-display " VDISPLAY_VERSION "\n"},
+      {{"--bogus"}, 2, "Unknown option 'bogus'"},
+      {{"--baud=fast"}, 2, "--baud needs a number, not fast"},
+      {{"-platform", "offscreen", "--quit-after-ms=100"}, 0, "Terminal: /dev/pts/"},
+  };
+  for (const auto& c : cases) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(name);
     display.setProcessEnvironment(env);
-    start({option});
+    start(c.args);
     ASSERT_TRUE(display.waitForFinished(5000));
-    EXPECT_EQ(display.exitCode(), 0) << option;
-    QString out = QString::fromUtf8(display.readAllStandardOutput());
-    EXPECT_TRUE(out.contains(option == std::string("--help") ? "--headless" : VDISPLAY_VERSION))
-        << out.toStdString();
+    EXPECT_EQ(display.exitCode(), c.exitCode) << c.args.join(' ').toStdString();
+    QString out = QString::fromUtf8(c.exitCode == 0 ? display.readAllStandardOutput()
+                                                    : display.readAllStandardError());
+    EXPECT_TRUE(out.contains(c.output)) << out.toStdString();
   }
 }
 
