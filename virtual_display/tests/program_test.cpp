@@ -234,6 +234,8 @@ TEST_F(HeadlessTest, AnswersWithoutADisplayServer) {
       {{"--bogus"}, 2, "Unknown option 'bogus'"},
       {{"--baud=fast"}, 2, "--baud needs a number, not fast"},
       {{"-platform", "offscreen", "--quit-after-ms=100"}, 0, "Terminal: /dev/pts/"},
+      {{"--headless", "--log", "/nonexistent/line.log"}, 1, "log /nonexistent/line.log: No such"},
+      {{"--headless", "--face=/nonexistent/face"}, 1, "face /nonexistent/face: No such"},
   };
   for (const auto& c : cases) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
