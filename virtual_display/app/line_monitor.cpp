@@ -110,6 +110,9 @@ LineMonitor::~LineMonitor() = default;
 void LineMonitor::append(const std::vector<MonitorEntry>& entries) {
   if (entries.empty()) return;
   model_->append(entries, kMaxEntries);
+}
+
+void LineMonitor::scrollToBottom() {
   view_->scrollToBottom();
 }
 

@@ -32,6 +32,7 @@ class LineMonitor : public QWidget {
   QString text() const;
   bool saveTo(const QString& path, QString& error) const;
   const std::deque<MonitorEntry>& entries() const;
+  void scrollToBottom();
   // Rows the view shows.
   int shownRows() const;
 

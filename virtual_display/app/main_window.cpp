@@ -28,9 +28,11 @@ MainWindow::MainWindow(std::unique_ptr<TerminalLine> line, const QString& linkPa
   resize(1000, 720);
 
   connect(&session_, &DisplaySession::entriesReceived, monitor_, &LineMonitor::append);
+  refresh_.setSingleShot(true);
+  refresh_.setInterval(kRefreshMs);
+  connect(&refresh_, &QTimer::timeout, this, &MainWindow::showChanges);
   connect(&session_, &DisplaySession::changed, this, [this] {
-    face_->refresh();
-    showStatus();
+    if (!refresh_.isActive()) refresh_.start();
   });
   connect(&blink_, &QTimer::timeout, this,
           [this] { face_->setCursorPhase(blinkLit_ = !blinkLit_); });
@@ -39,6 +41,18 @@ MainWindow::MainWindow(std::unique_ptr<TerminalLine> line, const QString& linkPa
 }
 
 MainWindow::~MainWindow() = default;
+
+void MainWindow::receive(std::span<const uint8_t> data) {
+  session_.receive(data);
+  refresh_.stop();
+  showChanges();
+}
+
+void MainWindow::showChanges() {
+  face_->refresh();
+  monitor_->scrollToBottom();
+  showStatus();
+}
 
 void MainWindow::showStatus() {
   const TerminalLine* line = session_.line();

@@ -25,19 +25,24 @@ class MainWindow : public QMainWindow {
  public:
   static constexpr int kIdleFlushMs = DisplaySession::kIdleFlushMs;
   static constexpr int kBlinkMs = 500;
+  // Changes are drawn at most this often, so that a flood of small reads
+  // does not spend its time painting.
+  static constexpr int kRefreshMs = 20;
 
   // line may be null: the window then only shows what receive() is given.
   MainWindow(std::unique_ptr<TerminalLine> line, const QString& linkPath,
              QWidget* parent = nullptr);
   ~MainWindow() override;
 
-  void receive(std::span<const uint8_t> data) { session_.receive(data); }
+  // Takes the bytes as if they came from the line, and draws them at once.
+  void receive(std::span<const uint8_t> data);
   DisplaySession& session() { return session_; }
   const Interpreter& interpreter() const { return session_.interpreter(); }
   DisplayFace& face() { return *face_; }
   LineMonitor& monitor() { return *monitor_; }
 
  private:
+  void showChanges();
   void showStatus();
 
   DisplaySession session_;
@@ -46,6 +51,7 @@ class MainWindow : public QMainWindow {
   LineMonitor* monitor_;
   QLabel* status_;
   QTimer blink_;
+  QTimer refresh_;
   bool blinkLit_ = true;
 };
 

@@ -11,6 +11,8 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEvent>
+#include <QEventLoop>
 #include <QTimer>
 
 #include <cstdio>
@@ -23,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "display_face.h"
 #include "display_session.h"
 #include "line_monitor.h"
 #include "main_window.h"
@@ -42,6 +45,16 @@ struct Flood {
 const Flood kFloods[] = {
     {"10 MB random", 10'000'000, true},
     {"1 MiB unknown", 1 << 20, false},
+};
+
+// Counts the paint events of a widget.
+class PaintCounter : public QObject {
+ public:
+  int paints = 0;
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++paints;
+    return false;
+  }
 };
 
 long peakKb() {
@@ -91,10 +104,17 @@ int runFlood(const Flood& flood, bool withWindow, int argc, char** argv) {
     std::mt19937 generator(7);
     for (uint8_t& b : bytes) b = static_cast<uint8_t>(generator());
   }
+  PaintCounter facePaints;
+  if (window) window->face().installEventFilter(&facePaints);
   // Idle: the window shown and drawn, the line open, before the flood.
-  QTimer::singleShot(300, &app, &QApplication::quit);
-  app.exec();
+  // Each phase runs in a loop of its own: QApplication::quit() would also
+  // close the window.
+  QEventLoop idle;
+  QTimer::singleShot(300, &idle, &QEventLoop::quit);
+  idle.exec();
   const long idleKb = peakKb();
+  const int idlePaints = facePaints.paints;
+  facePaints.paints = 0;
 
   int writer = open(terminal.c_str(), O_WRONLY | O_NOCTTY);
   std::thread feed([&] {
@@ -108,13 +128,14 @@ int runFlood(const Flood& flood, bool withWindow, int argc, char** argv) {
   clock.start();
   sinceTick.start();
   qint64 longestStall = 0;
+  QEventLoop flooding;
   QTimer ticker;
   QObject::connect(&ticker, &QTimer::timeout, [&] {
     longestStall = std::max(longestStall, sinceTick.restart());
-    if (session.bytesReceived() >= bytes.size()) app.quit();
+    if (session.bytesReceived() >= bytes.size()) flooding.quit();
   });
   ticker.start(10);
-  app.exec();
+  flooding.exec();
   const qint64 elapsed = clock.elapsed();
   feed.join();
   session.finish();
@@ -130,7 +151,8 @@ int runFlood(const Flood& flood, bool withWindow, int argc, char** argv) {
       static_cast<long long>(longestStall), bytes.size() / 1e3 / std::max<qint64>(elapsed, 1),
       logged, bytes.size(), logged == bytes.size() ? "" : "  MISSING BYTES");
   if (window)
-    std::printf("%27s monitor keeps %zu entries\n", "", window->monitor().entries().size());
+    std::printf("%27s monitor keeps %zu entries, face painted %d times idle, %d during the flood\n",
+                "", window->monitor().entries().size(), idlePaints, facePaints.paints);
   return logged == bytes.size() ? 0 : 1;
 }
 
