@@ -6,6 +6,7 @@
 #include <system_error>
 #include <thread>
 
+#include "command_line.h"
 #include "main_form.h"
 #include "message_presenter.h"
 #include "skarnel_application.h"
@@ -40,6 +41,8 @@ void RunMainForm(SkarnelApplication& application, std::chrono::steady_clock::tim
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  if (const auto exit_code = skarnel::AnswerInformationOptions(argc, argv, stdout))
+    return *exit_code;
   const auto started = std::chrono::steady_clock::now();
   std::unique_ptr<SkarnelApplication> application;
   try {
