@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that a build needs, when they are missing.
-# Usage: scripts/install-deps.sh GROUP...   (groups: build run test)
+# Usage: scripts/install-deps.sh GROUP...   (groups: build run test package)
 # Safe to run again; uses sudo when not root.
 set -euo pipefail
 
 declare -A GROUP
 GROUP[build]="build-essential cmake pkg-config libgtest-dev libgmock-dev qt6-base-dev libgl-dev libzint-dev"
 GROUP[run]="fonts-wqy-microhei fonts-liberation xfonts-base"
+GROUP[package]="debhelper dpkg-dev fakeroot lintian appstream desktop-file-utils man-db libfontconfig-dev debootstrap"
 GROUP[test]="python3 xvfb xdotool x11-utils libzxing-dev libbenchmark-dev clang libclang-rt-14-dev g++-mingw-w64-x86-64 wine wine64"
 
 wanted=()
