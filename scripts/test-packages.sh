@@ -23,6 +23,7 @@ seed=$work/bookworm-minbase.tar
 mkdir -p "$work/apt-archives/partial"
 
 fail() { echo "test-packages: $*" >&2; exit 1; }
+step() { echo "== $* (at $((SECONDS - started)) s)"; }
 unmount_all() {
   local mount
   for mount in "$root/var/cache/apt/archives" "$root/proc"; do
@@ -50,7 +51,7 @@ rm -rf "$root"
 if [[ ! -s $seed ]]; then
   url=$(mirror)
   [[ -n $url ]] || fail "no bookworm mirror found in /etc/apt/sources.list*"
-  echo "== debootstrap bookworm from $url"
+  step "debootstrap bookworm from $url"
   rm -rf "$work/seed"
   debootstrap --variant=minbase bookworm "$work/seed" "$url" >"$work/debootstrap.log" 2>&1 ||
     fail "debootstrap failed: $(tail -n 5 "$work/debootstrap.log")"
@@ -67,22 +68,22 @@ for package in "${packages[@]}"; do
   cp "build/packages/${package}_${version}_"*.deb "$root/tmp/debs/"
 done
 
-echo "== apt install ./*.deb"
+step "apt install ./*.deb"
 export DEBIAN_FRONTEND=noninteractive
 in_root apt-get update -q >/dev/null
 in_root sh -c 'cd /tmp/debs && DEBIAN_FRONTEND=noninteractive apt-get install -y -q ./*.deb gcc libc6-dev pkgconf man-db' \
   >"$work/apt-install.log" 2>&1 || fail "apt install failed: $(tail -n 20 "$work/apt-install.log")"
 
-echo "== skarnel --version"
+step "skarnel --version"
 got=$(in_root skarnel --version)
 [[ $got == "skarnel ${version%%-*}" ]] || fail "skarnel --version printed '$got'"
 
-echo "== skarnel off screen"
+step "skarnel off screen"
 code=0
 in_root env QT_QPA_PLATFORM=offscreen timeout 2 skarnel >"$work/skarnel.log" 2>&1 || code=$?
 [[ $code == 124 ]] || fail "skarnel ended by itself (exit $code) before 2 s: $(cat "$work/skarnel.log")"
 
-echo "== a C program against the installed library"
+step "a C program against the installed library"
 cat >"$root/tmp/checksum.c" <<'PROGRAM'
 #include <stdio.h>
 #include <vardlink.h>
@@ -98,10 +99,10 @@ in_root sh -c 'gcc -Wall -Werror -o /tmp/checksum /tmp/checksum.c $(pkg-config -
 got=$(in_root /tmp/checksum)
 [[ $got == "checksum "?? ]] || fail "the C program printed '$got'"
 
-echo "== man -w skarnel"
+step "man -w skarnel"
 in_root man -w skarnel >/dev/null || fail "man -w skarnel found no manual page"
 
-echo "== apt purge"
+step "apt purge"
 files=$(in_root dpkg -L "${packages[@]}" | sort -u)
 in_root apt-get purge -y -q "${packages[@]}" >"$work/apt-purge.log" 2>&1 ||
   fail "apt purge failed: $(tail -n 20 "$work/apt-purge.log")"
