@@ -3,7 +3,7 @@
 # Builds the Debian packages from this tree (the package build skips the
 # tests, which scripts/test.sh runs) and checks them with lintian.
 # The build runs in a copy under build/packages/, which then holds the .deb,
-# .buildinfo and .changes files. JOBS=n limits the build's parallelism.
+# .buildinfo and .changes files (debug symbols in build/packages/debug/). JOBS=n limits the build's parallelism.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh build package
@@ -31,4 +31,7 @@ rm -rf "$out/src"
 
 echo "== lintian"
 lintian --fail-on error --info "$out"/*.changes
+# Debug symbols apart, so that "apt install ./*.deb" takes the packages.
+mkdir -p "$out/debug"
+mv "$out"/*-dbgsym_*.deb "$out/debug/" 2>/dev/null || true
 ls -1 "$out"/*.deb
