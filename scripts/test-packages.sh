@@ -74,9 +74,13 @@ in_root apt-get update -q >/dev/null
 in_root sh -c 'cd /tmp/debs && DEBIAN_FRONTEND=noninteractive apt-get install -y -q ./*.deb gcc libc6-dev pkgconf man-db' \
   >"$work/apt-install.log" 2>&1 || fail "apt install failed: $(tail -n 20 "$work/apt-install.log")"
 
-step "skarnel --version"
+step "--version of every program"
 got=$(in_root skarnel --version)
 [[ $got == "skarnel ${version%%-*}" ]] || fail "skarnel --version printed '$got'"
+for program in skarnel-virtual-display vardlink-ports vardlink-register; do
+  got=$(in_root "$program" --version 2>&1) || fail "$program --version failed: $got"
+  [[ $got == *"${version%%-*}"* ]] || fail "$program --version printed '$got'"
+done
 
 step "skarnel off screen"
 code=0
