@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the benchmarks in a Release tree (build/bench, configured with the
 # tests, whose pseudo-terminal peer they share) and runs them: the library and
 # Skarnel's command path beside bare system calls on the same pseudo-terminal,

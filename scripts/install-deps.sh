@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs the Debian packages that a build needs, when they are missing.
 # Usage: scripts/install-deps.sh GROUP...   (groups: build run test package)
 # Safe to run again; uses sudo when not root.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Cross-builds vardlink.dll with mingw-w64 (build/mingw) and runs its tests
 # under Wine: every test runs in a private Wine prefix in a temporary folder,
 # against a Linux peer on a pseudo-terminal mapped to the COM ports.

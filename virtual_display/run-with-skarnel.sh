@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Starts the virtual display, then Skarnel with COM1 on the display's
 # terminal, and stops the display when Skarnel ends.
 #

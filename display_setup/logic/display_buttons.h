@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The display command buttons and the handlers that serve them.
 #pragma once
 

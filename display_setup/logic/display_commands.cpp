@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The display's commands: which button sends which bytes.
 #include <array>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The five library calls the program makes. VardlinkCalls() forwards to the
 // real library; tests give a recording fake.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "skarnel_logic.h"
 
 namespace skarnel {

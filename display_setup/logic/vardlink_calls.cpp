@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The five calls, forwarded to the library Vardlink.
 #include "serial_link_calls.h"
 #include "vardlink.h"

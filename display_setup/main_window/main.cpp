@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Skarnel: start-up and shutdown.
 #include <QAccessible>
 #include <QFontDatabase>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // CalcChecksum: XOR of a DLE-framed message's payload, then ETX.
 #include "control_bytes.h"
 #include "vardlink.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The platform layer on POSIX terminals. A handle is the file descriptor of
 // the terminal, opened non-blocking; reads and writes wait in poll().
 #include <fcntl.h>

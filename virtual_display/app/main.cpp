@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // virtual_display: stands in for a customer display on a serial line and
 // shows what it would show, with every command received.
 #include <QApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The yardstick for Skarnel's start-up: an empty Qt window of the same size
 // and frame. With BARE_WINDOW_CAPTION set, the window shows that one line of
 // text, so that the font system's start is paid as well.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Time from start to the first shown window and peak memory of Skarnel, side
 // by side with a bare Qt window of the same size, in the same run.
 // Usage: skarnel_startup_bench [RUNS]   (default 15 runs of each, alternating)

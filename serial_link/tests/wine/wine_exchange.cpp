@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Loads vardlink.dll at run time by name and exchanges all 256 byte values
 // with the peer on COM1: it sends 0..255 and expects 255..0 back.
 #include <windows.h>
