@@ -47,7 +47,7 @@ mirror() {
 
 # A fresh minimal root, from the cached tarball once debootstrap has made it.
 unmount_all
-rm -rf "$root"
+rm -rf --one-file-system "$root"
 if [[ ! -s $seed ]]; then
   url=$(mirror)
   [[ -n $url ]] || fail "no bookworm mirror found in /etc/apt/sources.list*"
@@ -120,5 +120,5 @@ done <<<"$files"
 [[ -z $left ]] || fail "left behind after purge: $left"
 
 unmount_all
-rm -rf "$root"
+rm -rf --one-file-system "$root"
 echo "test-packages: all checks passed in $((SECONDS - started)) s"
