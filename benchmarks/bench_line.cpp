@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "bench_line.h"
 
 #include <poll.h>

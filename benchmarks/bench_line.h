@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A pseudo-terminal pair as COM1 for the benchmarks (the tests' peer): the
 // library opens the terminal end through VARDLINK_COM1; the benchmark owns the
 // master end, which does not block.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs the benchmarks, then prints each figure beside its reference and its
 // target.
 #include <unistd.h>

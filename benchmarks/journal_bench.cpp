@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A journal of 10,000 records fetched from a fast scripted cash register:
 // GetFlowBill beside a minimal loop that runs the same exchange with bare
 // system calls on the same line.

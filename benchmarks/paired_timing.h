@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Library call and bare system call measured side by side: alternating
 // batches in one benchmark, so both see the same machine state.
 #pragma once

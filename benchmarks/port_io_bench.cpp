@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The port core against bare system calls on the same pseudo-terminal.
 #include <poll.h>
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Skarnel: from the click on "Show Codepage" to its last byte on the line,
 // beside the same 129 bytes written with bare one-byte write() calls; and
 // "Send" of N memo lines through the window, beside the same send from a

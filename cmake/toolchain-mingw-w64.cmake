@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Cross-compiles for Windows with Debian's mingw-w64, 64-bit (x86_64, the
 # default; g++-mingw-w64-x86-64) or 32-bit (i686; g++-mingw-w64-i686):
 #   cmake -S . -B build/mingw64 -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw-w64.cmake \

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // CalcChecksum on arbitrary frames and lengths. The first two input bytes
 // choose the length, from -3 up to the frame's size; the frame is the rest,
 // copied into a buffer of exactly its size so that any read past it is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // GetFlowBill fed arbitrary peer bytes, into a record buffer of exactly the
 // documented 92 bytes. The first input byte says whether a transfer is
 // already under way; calls go on while records come.

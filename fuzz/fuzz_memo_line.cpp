@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // EncodeMemoLine on an arbitrary line: the output never outgrows the line,
 // and a line without "[" passes unchanged. The encoder lives on the heap so
 // that a write past SendBuffer leaves the allocation.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A cash register that sends the fuzz input, byte by byte, whatever the
 // library writes, on the recording fake of the platform layer with COM1
 // open. Nothing of the input is lost to the library's purges.

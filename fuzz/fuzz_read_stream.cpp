@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ReadStream fed arbitrary peer bytes while a journal transfer is under way,
 // into a buffer of exactly the documented 254 bytes.
 #include <cstddef>

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the benchmarks in a Release tree (build/bench, without the tests; the
 # pseudo-terminal peer comes from vardlink_test_support) and runs them: the library and
 # Skarnel's command path beside bare system calls on the same pseudo-terminal,

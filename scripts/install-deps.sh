@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs the Debian packages that a build needs, when they are missing.
-# Usage: scripts/install-deps.sh GROUP...   (groups: build run test windows)
+# Usage: scripts/install-deps.sh GROUP...   (groups: build run test windows package)
 # The windows group (cross build and Wine tests) includes wine32 from the
 # i386 architecture, which is added to dpkg when it is missing.
 # Safe to run again; uses sudo when not root.
@@ -11,6 +12,7 @@ GROUP[build]="build-essential cmake pkg-config libgtest-dev libgmock-dev qt6-bas
 GROUP[run]="fonts-wqy-microhei fonts-liberation xfonts-base"
 GROUP[test]="python3 xvfb xdotool x11-utils libzxing-dev libbenchmark-dev clang libclang-rt-14-dev"
 GROUP[windows]="g++-mingw-w64-x86-64 g++-mingw-w64-i686 wine wine64 wine32:i386 llvm python3 zip"
+GROUP[package]="debhelper dpkg-dev fakeroot lintian appstream desktop-file-utils man-db debootstrap"
 
 wanted=()
 for group in "$@"; do

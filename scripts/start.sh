@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds Skarnel and starts it. Without VARDLINK_COM1 in the environment,
 # COM1 is the virtual customer display, which starts beside it; with it,
 # Skarnel uses that device (VARDLINK_COM1=/dev/ttyUSB0 scripts/start.sh).

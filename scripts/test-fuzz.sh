@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the libFuzzer targets with clang (build/fuzz) and runs each for a
 # bounded time on a temporary copy of its kept corpus (fuzz/corpus/<target>),
 # so the repository does not grow. A crash, a leak, an access out of bounds

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds everything and runs every test: the normal build, the sanitizer
 # build, the thread tests under ThreadSanitizer, the Windows library under
 # Wine and the fuzz targets for a short time.

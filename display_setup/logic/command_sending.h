@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The steps every display command handler shares.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The display command buttons: one table pairs each button's control name with
 // the handler that serves it and the bytes that handler makes of it. The
 // window finds, binds and identifies its buttons through this table; adding a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The display's commands: the bytes a handler makes of a button's row.
 #include "display_buttons.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "memo_encoding.h"
 
 #include <algorithm>

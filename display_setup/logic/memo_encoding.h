@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One memo line to the bytes to send: plain characters pass, hexadecimal
 // digit pairs in square brackets become raw bytes.
 #pragma once

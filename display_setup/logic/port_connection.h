@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // When the program opens and closes its port, with which line settings, and
 // what the window shows about it.
 #pragma once

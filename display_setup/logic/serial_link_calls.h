@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The five library calls the program makes. The window passes the library
 // itself (VardlinkCalls(), beside the window); tests give a recording fake.
 #pragma once

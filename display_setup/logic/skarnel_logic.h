@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Everything the main window binds its controls to: connection control,
 // display commands and text sending, with no window toolkit in it. Each
 // window handler calls the part that does the work.

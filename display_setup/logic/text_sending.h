@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Sending the memo's text: the whole memo ("Send") or one line ("1".."4"),
 // framed by the character type.
 #pragma once

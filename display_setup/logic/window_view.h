@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the program's logic reads from and writes to the main window. The Qt
 // window implements these; tests give a fake.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A memo line from the window's Unicode text to Windows-1252 bytes.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Creates a window's controls from its form description.
 #pragma once
 

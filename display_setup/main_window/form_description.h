@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main window's form description: every control with its kind, name,
 // caption, place, colours, font and start value, one table per container.
 #pragma once

@@ -1,8 +1,10 @@
+// SPDX-License-Identifier: MIT
 // Skarnel: start-up and shutdown.
 #include <QAccessible>
 #include <chrono>
 #include <memory>
 
+#include "command_line.h"
 #include "fonts_aside.h"
 #include "main_form.h"
 #include "message_presenter.h"
@@ -28,6 +30,8 @@ void RunMainForm(SkarnelApplication& application, FontsAside& fonts,
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  if (const auto exit_code = skarnel::AnswerInformationOptions(argc, argv, stdout))
+    return *exit_code;
   const auto started = std::chrono::steady_clock::now();
   std::unique_ptr<SkarnelApplication> application;
   FontsAside fonts;  // ends before the application does

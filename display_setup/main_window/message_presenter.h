@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Message boxes: the library's messages and escaped exceptions.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A frame holding a column of mutually exclusive choices.
 #pragma once
 

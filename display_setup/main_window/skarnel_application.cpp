@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "skarnel_application.h"
 
 #include "message_presenter.h"

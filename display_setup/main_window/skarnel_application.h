@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The application object. Its controls are drawn in the classic Windows
 // style, whose compact metrics suit the window's fixed pixel layout. An
 // exception that escapes an event handler is shown in the exception box and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A status bar of side-by-side panels of fixed widths.
 #pragma once
 

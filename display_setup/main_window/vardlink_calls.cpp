@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The five calls, forwarded to the library Vardlink.
 #include "vardlink_calls.h"
 

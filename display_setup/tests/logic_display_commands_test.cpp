@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The display commands: the bytes each button sends, the "ON/OFF" toggle and
 // the connect-on-demand step.
 #include <gtest/gtest.h>

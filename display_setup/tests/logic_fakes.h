@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Recording fakes of the library calls and of the main window, and helpers
 // that spell the calls a test expects.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Memo lines to bytes: plain text, bracket groups and the 63-character cut.
 #include <gtest/gtest.h>
 

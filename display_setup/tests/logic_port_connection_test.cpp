@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The connection states and their transitions: the library calls each
 // handler makes and what the window shows afterwards.
 #include <gtest/gtest.h>

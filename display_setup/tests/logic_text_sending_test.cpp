@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Sending the memo: the exact SendByte and SendString calls, in order.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Memo text to Windows-1252 bytes.
 #include <gtest/gtest.h>
 

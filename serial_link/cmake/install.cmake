@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Install rules, pkg-config file and CMake package config for integrators.
 include(CMakePackageConfigHelpers)
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* Sends a line through a COM port and reads it back. Run it with a loopback
  * plug on the port (TX joined to RX), or under pty_loopback.py.
  *

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Sends all 256 byte values through a COM port with the Vardlink library and
 reads them back. Run it with a loopback plug on the port (TX joined to RX), or
 under pty_loopback.py.

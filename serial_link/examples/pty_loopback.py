@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Runs a command with COM1 on a pseudo-terminal whose far end sends back
 every byte it receives, like a loopback plug.
 

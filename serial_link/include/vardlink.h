@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* Vardlink: one serial port per process, byte I/O and cash-register exchanges.
  *
  * Every call acts on the port opened by the last OpenCom232. Calls block and

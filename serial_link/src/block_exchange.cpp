@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Framed blocks: length byte, data, and a check byte that brings the 8-bit sum
 // of all of them to 0. Announced with SOH, acknowledged with ACK.
 #include "block_exchange.h"

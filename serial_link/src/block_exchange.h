@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The stop-and-wait handshake under SendStream and ReadStream.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // CalcChecksum: XOR of a DLE-framed message's payload, then ETX.
 #include "checksum.h"
 

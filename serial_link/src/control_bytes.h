@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ASCII control bytes of the cash-register exchanges.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // GetFlowBill: request the journal once, then take one record block per call.
 #include "journal.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Journal records of a cash register, fetched one per GetFlowBill call.
 #pragma once
 

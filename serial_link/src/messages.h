@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Messages to the operator: title "Error", shown through the host's presenter
 // when one is installed, else through the platform's default.
 #pragma once

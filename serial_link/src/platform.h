@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The operating-system services that the port logic needs, one operation per
 // serial, sleep, error-text and message-box call. Each backend
 // (platform_posix.cpp, platform_win32.cpp) implements this once; tests swap in

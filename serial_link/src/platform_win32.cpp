@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Win32 backend: COM devices through the serial communications API,
 // synchronous (not overlapped) I/O, system error texts and MessageBoxW.
 #ifndef WIN32_LEAN_AND_MEAN

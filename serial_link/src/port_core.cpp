@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The eight port operations, over the platform layer.
 #include "port_core.h"
 

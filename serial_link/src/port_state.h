@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The library's process-wide state, shared by the port core, the block
 // exchange, the journal fetch and the station call.
 #pragma once

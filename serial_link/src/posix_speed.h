@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Line speeds through termios2/BOTHER, for rates without a B<rate> constant.
 // Kept apart because the kernel's termios headers clash with <termios.h>.
 #pragma once

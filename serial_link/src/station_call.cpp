@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // RS485_CallECR and RS485_CloseECR: purge, send, then exactly one read for
 // the station's answer.
 #include "station_call.h"

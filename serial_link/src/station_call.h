@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Selecting and releasing a cash-register station on an RS-485 bus.
 #pragma once
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Compares the dynamic symbols that LIBRARY defines with the names in
 # EXPECTED (one a line). Run with cmake -P.
 execute_process(COMMAND nm -D --defined-only "${LIBRARY}"

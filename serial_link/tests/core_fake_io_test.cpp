@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes, reads, purges and RS-485 pauses, against a recording fake of the
 // platform: what a pseudo-terminal cannot show.
 #include <gtest/gtest.h>

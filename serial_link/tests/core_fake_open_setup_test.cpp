@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Opening and setting up the port, against a recording fake of the platform.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The operator's messages: the stored texts, the default presenter and the
 // host's presenter.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Byte and string traffic over a pseudo-terminal line.
 #include <gtest/gtest.h>
 

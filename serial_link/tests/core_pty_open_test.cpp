@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Opening ports on pseudo-terminals: which device, exclusive use, the
 // system's texts for failures.
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Line settings and RS-485 timing as they land on a pseudo-terminal. (A
 // pseudo-terminal forces 8 data bits and no parity; those mappings are
 // covered against the recording fake.)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The native platform layer with every read and write counted: how many
 // calls a library call made, how each ended, and how many bytes crossed.
 // Install it with ScopedPlatform (fake_platform.h).

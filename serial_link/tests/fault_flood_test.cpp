@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A peer on a real pseudo-terminal floods up to a megabyte of random bytes
 // while a block exchange runs: each call ends within its bounded reads and
 // writes, with its specified code, and never writes past the caller's buffer.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A second process holds the port: the open here fails with the system's
 // text, and the holder's line is left exactly as it was: settings, bytes
 // waiting in its receive queue, and traffic in both directions.

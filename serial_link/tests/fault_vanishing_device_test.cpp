@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The device goes away while a call waits on it: the call ends at the first
 // failed platform call instead of waiting out its time-out, every later call
 // fails at once, and the port opens again once a device is back on COM1.

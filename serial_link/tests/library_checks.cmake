@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Checks on the built shared library itself.
 find_program(VARDLINK_NM nm)
 if(VARDLINK_NM AND NOT WIN32)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A peer that floods garbage, answers late or falls silent mid-block, on the
 // recording fake: every call ends within its bounded number of reads, returns
 // its specified code and writes nothing past the caller's buffer.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // SendStream and ReadStream against a scripted cash register on a
 // pseudo-terminal, plus the length refusals on the recording fake.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // CalcChecksum: XOR of the DLE-unescaped payload, then ETX.
 #include <gtest/gtest.h>
 

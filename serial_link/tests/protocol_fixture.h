@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Shared pieces of the block exchange, journal and station call tests.
 #pragma once
 

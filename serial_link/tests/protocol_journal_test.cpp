@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // GetFlowBill against a scripted cash register on a pseudo-terminal.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // RS485_CallECR and RS485_CloseECR: one frame or byte out, one read back.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The display face: glowing dot characters on a dark panel, the cursor, the
 // QR code or bar code, and the digit line with its lamps.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Dot patterns of the characters on the face: 5 x 9 dots per character (7
 // above the base line, 2 below), taken from the X11 6x10 bitmap font when it
 // is installed and drawn from a system font otherwise.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Colours of the face for the display's colour selectors.
 #pragma once
 

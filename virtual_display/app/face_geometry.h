@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where the parts of the display face go, in the face's own units.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The line monitor: every command received with its time, name and bytes.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // skarnel-virtual-display: stands in for a customer display on a serial
 // line and shows what it would show, with every command received; with
 // --headless, without a window, for scripts and CI.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The virtual display's window: the face above, the line monitor below.
 #pragma once
 

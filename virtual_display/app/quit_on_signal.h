@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Ends the event loop on SIGINT, SIGTERM and SIGHUP, so that the program
 // cleans up (the terminal link) as on a normal exit.
 #pragma once

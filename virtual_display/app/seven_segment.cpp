@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "seven_segment.h"
 
 #include <QPolygonF>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The digit line's seven-segment characters.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "symbol_image.h"
 
 #include <zint.h>

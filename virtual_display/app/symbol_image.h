@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // QR codes and Code 128 bar codes, drawn with libzint.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "terminal_line.h"
 
 #include "posix_speed.h"

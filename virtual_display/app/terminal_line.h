@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The serial line the display listens on: a pseudo-terminal pair whose
 // terminal end stands in for a serial port, or an existing device.
 #pragma once

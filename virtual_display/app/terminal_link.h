@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A symbolic link that points another program at the display's terminal.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "command_effects.h"
 
 #include "code_pages.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Character code pages of the display: bytes from 0x80 up map through the
 // selected page; pages without a table show such bytes as hex.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What each command does to the display, and how the monitor names it.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Splits the byte stream into display commands. Pure: the parser only looks
 // at the bytes collected so far and says how many of them form a command.
 #pragma once

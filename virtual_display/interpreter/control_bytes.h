@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Byte values of the display's command language.
 #pragma once
 

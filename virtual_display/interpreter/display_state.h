@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Everything the display shows and remembers.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The display's command interpreter: bytes in, display state and monitor
 // entries out. A command split across reads parses as if it came whole.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One line of the line monitor: a recognised command or unknown bytes.
 #pragma once
 

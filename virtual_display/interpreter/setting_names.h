@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Names of the values that the display's setting commands select.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The character grid of the display with its cursor, write modes, scrolling
 // messages and clock.
 #pragma once

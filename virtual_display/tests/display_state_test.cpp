@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the setting, message, symbol and digit-line commands leave in the
 // display's state.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real library writes display commands to the virtual display's
 // terminal, and the display reacts.
 #include <fcntl.h>

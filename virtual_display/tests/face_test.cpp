@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The face draws what the state holds: lit dots in the font colour, the
 // background colour, the layout's proportions, the dot patterns.
 #include <QImage>

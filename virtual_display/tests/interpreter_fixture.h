@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Feeds an interpreter and describes what it logged.
 #pragma once
 

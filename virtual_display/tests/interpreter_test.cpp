@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The interpreter's tables: bytes in, display contents and monitor entries out.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program itself: its terminal, its link, its exit; and the launcher.
 #include <fcntl.h>
 #include <signal.h>

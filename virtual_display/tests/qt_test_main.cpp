@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs the tests with a QApplication, off screen unless a platform is set.
 #include <QApplication>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The QR code and the bar code that the face draws decode to the bytes sent.
 #include <ZXing/ReadBarcode.h>
 

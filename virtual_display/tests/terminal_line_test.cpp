@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The pseudo-terminal line, the terminal link and the program's options.
 #include <fcntl.h>
 #include <poll.h>

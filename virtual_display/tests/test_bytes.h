@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Byte strings for tests: hex text and plain text.
 #pragma once
 

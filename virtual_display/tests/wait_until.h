@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs the event loop until a condition holds, for at most a few seconds.
 #pragma once
 

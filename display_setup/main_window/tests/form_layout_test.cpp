@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every control's place, caption and parent, and the window's frame.
 #include <gtest/gtest.h>
 

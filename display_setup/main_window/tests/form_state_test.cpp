@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Start values, "more..", and which handler each control runs (against a
 // recording stand-in for the library).
 #include <gtest/gtest.h>

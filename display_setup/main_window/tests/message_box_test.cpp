@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The library's message box and the exception box.
 #include <gtest/gtest.h>
 

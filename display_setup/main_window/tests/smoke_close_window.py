@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Asks an X window to close, as a window manager's close button does
 (WM_PROTOCOLS / WM_DELETE_WINDOW), through Xlib by ctypes.
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The display's end of a pseudo-terminal for the smoke test.
 
 Writes the terminal's path to WORK/tty, collects what arrives, creates

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Smoke test of the real window: starts it under Xvfb with COM1 on a
 # pseudo-terminal, clicks "Self Test", expects 1F 40 on the line, closes the
 # window as a window manager would, and expects exit code 0.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs the window's tests inside one application object, without a display.
 #include <gtest/gtest.h>
 

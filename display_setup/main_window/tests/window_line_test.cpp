@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window end to end: the real library on COM1, a pseudo-terminal as the
 // line.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs a piece of a test in a forked child process, for what needs a second
 // process (a port held elsewhere) or other credentials.
 #pragma once

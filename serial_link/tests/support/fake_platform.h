@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A recording fake of the platform layer: every call is recorded with its
 // arguments, and every result the port logic depends on can be scripted.
 // Install it with ScopedPlatform for the length of a test.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "presenter_recorder.h"
 
 #include "vardlink.h"

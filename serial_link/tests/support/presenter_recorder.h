@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Records the messages the library presents, through the presenter export.
 #pragma once
 

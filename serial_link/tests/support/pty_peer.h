@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A pseudo-terminal pair standing in for a serial line. The library opens the
 // terminal end as COM<n> through VARDLINK_COM<n>; the test drives the master
 // end as the device on the other side of the cable.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A cash register that plays a transcript on the master end of a PtyPeer:
 // expect these bytes from the library, answer with those. It runs in its own
 // thread while the test calls the library, waits a bounded time at every

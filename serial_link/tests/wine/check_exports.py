@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Checks vardlink.dll with objdump -p: it exports exactly the names listed in
 EXPECTED (one a line, the list the Linux build checks too), undecorated, and
 imports only system DLLs (the C++ runtime is linked in), and carries a version

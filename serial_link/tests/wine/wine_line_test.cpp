@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The line settings as the Linux end of the line sees them. The peer answers
 // '?' with the speed, the stop bits and whether the terminal is raw.
 #include "wine_support.h"

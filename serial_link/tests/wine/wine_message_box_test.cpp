@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The default presenter: a message box without owner, titled "Error", with
 // the error icon and one OK button. A window hook reads the box and closes
 // it, so the test needs a display (wine_run.py --display starts Xvfb).

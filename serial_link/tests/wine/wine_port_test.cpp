@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The port operations through the DLL's exports, on a Wine COM port whose
 // other end is a Linux peer that sends every byte back.
 #include <array>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The exchanges with a cash register, against the Linux peer of wine_run.py:
 // it acknowledges correct frames, serves a three-record journal on request
 // and answers the station call of address 0x34.

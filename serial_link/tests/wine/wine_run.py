@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Runs one Windows test program under Wine, with a peer on a pseudo-terminal.
 
 The Linux side opens a pseudo-terminal in raw mode and maps the COM ports of a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Shared by the tests that run under Wine. wine_run.py maps the COM ports of
 // the Wine prefix before the program starts:
 //   COM1, COM10, COM16  the pseudo-terminal whose master end the peer drives
