@@ -135,8 +135,7 @@ void CashRegister::Send(const Bytes& bytes) {
   }
 }
 
-void CashRegister::Answer(const Bytes& bytes, const std::string& name,
-                          const std::string& detail) {
+void CashRegister::Answer(const Bytes& bytes, const std::string& name, const std::string& detail) {
   if (FaultNow(Fault::kNoise)) {
     const Bytes noise(kNoiseBytes, kNoiseByte);
     log_.Entry("noise", "to host, fault noise", noise);
@@ -203,10 +202,11 @@ void CashRegister::OfferJournal() {
   const std::string of = " of " + std::to_string(journal_.size());
   for (size_t i = 0; i < journal_.size() && !stopped_; ++i) {
     const Bytes& record = journal_[i];
-    Bytes block{vardlink::kJournalMarker};
-    block.insert(block.end(), record.begin(), record.end());
-    std::string detail = "to host, type " + std::to_string(RecordType(record)) + ", " +
-                         std::to_string(i + 1) + of;
+    Bytes block(record.size() + 1);
+    block[0] = vardlink::kJournalMarker;
+    std::copy(record.begin(), record.end(), block.begin() + 1);
+    std::string detail =
+        "to host, type " + std::to_string(RecordType(record)) + ", " + std::to_string(i + 1) + of;
     if (FaultNow(Fault::kNotRecord)) {
       block[0] = kNotMarker;
       detail += ", fault not-record";
@@ -219,8 +219,8 @@ void CashRegister::OfferJournal() {
     }
     if (!Offer(std::move(block), "record", detail)) return;
   }
-  if (!stopped_) Offer(Bytes(std::begin(kEndOfJournal), std::end(kEndOfJournal)),
-                       "end of journal", "to host");
+  if (!stopped_)
+    Offer(Bytes(std::begin(kEndOfJournal), std::end(kEndOfJournal)), "end of journal", "to host");
 }
 
 bool CashRegister::Offer(Bytes block, const std::string& name, const std::string& detail) {
@@ -258,8 +258,7 @@ bool CashRegister::Offer(Bytes block, const std::string& name, const std::string
   if (answer == ctl::kNak) {
     log_.Entry("NAK", "from host, block refused", {ctl::kNak});
   } else {
-    log_.Entry("block not taken", "from host, no ACK to the block",
-               {static_cast<uint8_t>(answer)});
+    log_.Entry("block not taken", "from host, no ACK to the block", {static_cast<uint8_t>(answer)});
     PushBack(answer);
   }
   return false;

@@ -18,8 +18,7 @@ class ExchangeLog {
   bool Open(const std::string& path, std::string& error);
   ~ExchangeLog();
 
-  void Entry(const std::string& name, const std::string& detail,
-             const std::vector<uint8_t>& bytes);
+  void Entry(const std::string& name, const std::string& detail, const std::vector<uint8_t>& bytes);
 
  private:
   FILE* file_ = nullptr;

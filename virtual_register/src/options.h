@@ -41,12 +41,12 @@ inline constexpr FaultName kFaultNames[] = {
 };
 
 struct Options {
-  std::string link;      // --link PATH
-  std::string device;    // --device PATH
-  uint32_t baud = 9600;  // --baud N, with --device
-  std::string journal;   // --journal FILE
-  std::string received;  // --received FILE
-  std::string log;       // --log FILE, "-" for standard output
+  std::string link;                // --link PATH
+  std::string device;              // --device PATH
+  uint32_t baud = 9600;            // --baud N, with --device
+  std::string journal;             // --journal FILE
+  std::string received;            // --received FILE
+  std::string log;                 // --log FILE, "-" for standard output
   std::optional<uint8_t> address;  // --address N
   Fault fault = Fault::kNone;      // --fault NAME
   long fault_count = -1;           // --fault-count N; -1 for always

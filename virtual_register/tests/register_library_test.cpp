@@ -1,0 +1,270 @@
+// SPDX-License-Identifier: MIT
+// The library's block exchange, journal and station calls against the
+// vardlink-register program.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+#include <regex>
+#include <sstream>
+
+#include "child_process.h"
+#include "exchange_log.h"
+#include "journal_file.h"
+#include "presenter_recorder.h"
+#include "register_program.h"
+#include "vardlink.h"
+
+namespace vregister::test {
+namespace {
+
+using vardlink::test::Message;
+using vardlink::test::PresenterRecorder;
+
+constexpr int32_t kReadTimeoutMs = 30;
+constexpr int32_t kRs485 = 16;
+constexpr const char* kNotRecord = "不是收款机流水记录";
+constexpr const char* kBadType = "流水记录类型码错！";
+constexpr const char* kBadLength = "流水记录长度格式错！";
+
+std::vector<std::string> Texts(const std::vector<Message>& messages) {
+  std::vector<std::string> texts;
+  for (const Message& m : messages) texts.push_back(m.text);
+  return texts;
+}
+
+std::string HexLines(const std::vector<Bytes>& blocks) {
+  std::string text;
+  for (const Bytes& block : blocks) text += HexBytes(block) + "\n";
+  return text;
+}
+
+// Opens COM1 (the register's terminal) for one test and closes it after.
+class RegisterLine : public ::testing::Test {
+ protected:
+  void Open(const std::vector<std::string>& args, int32_t port = 0) {
+    program_.emplace(args);
+    ASSERT_FALSE(program_->Terminal().empty()) << "the register did not start";
+    ASSERT_NE(OpenCom232(port), -1);
+    ASSERT_EQ(SetupCom232(9600, 8, 1, 0, kReadTimeoutMs), 1);
+  }
+  void TearDown() override {
+    // A transfer left under way would carry into the next test.
+    uint8_t record[VARDLINK_RECORD_BUFFER_SIZE];
+    while (GetFlowBill(record) > 0) {
+    }
+    CloseCom232();
+    if (program_) {
+      EXPECT_EQ(program_->Stop(), 0) << "SIGTERM should end it cleanly";
+    }
+  }
+  // Every record GetFlowBill hands over until it returns `last`.
+  std::vector<Bytes> FetchJournal(int32_t* last = nullptr) {
+    std::vector<Bytes> records;
+    uint8_t record[VARDLINK_RECORD_BUFFER_SIZE];
+    int32_t n = 0;
+    while ((n = GetFlowBill(record)) > 0) records.emplace_back(record, record + n);
+    if (last) *last = n;
+    return records;
+  }
+
+  vardlink::test::UnmappedComs unmapped_;
+  std::optional<RegisterProgram> program_;
+};
+
+TEST_F(RegisterLine, ExampleJournalComesBackRecordForRecordAndIsLogged) {
+  std::string error;
+  const auto example = ReadJournal(VREGISTER_EXAMPLE_JOURNAL, error);
+  ASSERT_TRUE(example) << error;
+  std::vector<int> types;
+  for (const Bytes& record : *example) types.push_back(RecordType(record));
+  for (int type = 2; type <= 25; ++type)
+    EXPECT_NE(std::find(types.begin(), types.end(), type), types.end()) << "no type " << type;
+
+  TempFile log;
+  Open({"--journal", VREGISTER_EXAMPLE_JOURNAL, "--log", log.Path()});
+  int32_t last = -9;
+  EXPECT_EQ(FetchJournal(&last), *example);
+  EXPECT_EQ(last, 0);
+  // A second transfer starts from the first record again.
+  EXPECT_EQ(FetchJournal(), *example);
+  ASSERT_EQ(program_->Stop(), 0);
+
+  const std::string text = log.Read();
+  EXPECT_NE(text.find("\tblock\tfrom host, journal request\t03 46 00 00 B7\n"), std::string::npos)
+      << text;
+  EXPECT_NE(text.find("\tend of journal\tto host\t02 00 00 FE\n"), std::string::npos);
+  const std::regex entry(R"(\d\d:\d\d:\d\d\.\d{3}\t[^\t]+\t[^\t]*\t([0-9A-F]{2}( [0-9A-F]{2})*)?)");
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);)
+    EXPECT_TRUE(std::regex_match(line, entry)) << line;
+}
+
+TEST_F(RegisterLine, AllByteValuesPassInBlocksBothWays) {
+  std::vector<Bytes> blocks(2);
+  for (int v = 0; v < 256; ++v) blocks[v < 252 ? 0 : 1].push_back(static_cast<uint8_t>(v));
+  // Journal records of type 18 (43 bytes) whose bodies carry every value.
+  std::vector<Bytes> records;
+  for (int v = 0; v < 256; v += 42) {
+    Bytes record{18};
+    for (int i = 0; i < 42; ++i) record.push_back(static_cast<uint8_t>((v + i) & 0xFF));
+    records.push_back(record);
+  }
+  TempFile journal(HexLines(records));
+  TempFile received;
+  Open({"--journal", journal.Path(), "--received", received.Path()});
+
+  for (const Bytes& block : blocks)
+    EXPECT_EQ(SendStream(block.data(), static_cast<uint8_t>(block.size())), 6);
+  EXPECT_EQ(received.Read(), HexLines(blocks));
+
+  uint8_t buffer[VARDLINK_RECORD_BUFFER_SIZE];
+  ASSERT_EQ(GetFlowBill(buffer), 43);
+  EXPECT_EQ(Bytes(buffer, buffer + 43), records[0]);
+  // ReadStream takes the following blocks raw: 'F', the record, the check byte.
+  for (size_t i = 1; i < records.size(); ++i) {
+    uint8_t block[VARDLINK_STREAM_BUFFER_SIZE];
+    ASSERT_EQ(ReadStream(block), 44) << "record " << i;
+    EXPECT_EQ(block[0], 'F');
+    EXPECT_EQ(Bytes(block + 1, block + 44), records[i]);
+  }
+  EXPECT_EQ(GetFlowBill(buffer), 0);
+}
+
+struct FaultCase {
+  const char* name;
+  std::vector<std::string> args;
+  int32_t send_stream;  // SendStream of a 3-byte block
+  int32_t flow_bill;    // the first GetFlowBill after it
+  const char* message;  // what that call shows, or nullptr
+};
+
+class RegisterFault : public RegisterLine, public ::testing::WithParamInterface<FaultCase> {};
+
+TEST_P(RegisterFault, GivesTheLibrarysResultAndMessage) {
+  const FaultCase& c = GetParam();
+  std::vector<std::string> args{"--journal", VREGISTER_EXAMPLE_JOURNAL};
+  args.insert(args.end(), c.args.begin(), c.args.end());
+  Open(args);
+  PresenterRecorder messages;
+  const uint8_t block[] = {0x10, 0x20, 0x30};
+  EXPECT_EQ(SendStream(block, sizeof block), c.send_stream);
+  uint8_t record[VARDLINK_RECORD_BUFFER_SIZE];
+  EXPECT_EQ(GetFlowBill(record), c.flow_bill);
+  const std::vector<std::string> want =
+      c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{};
+  EXPECT_EQ(Texts(messages.Messages()), want);
+}
+
+// The example journal's first record is of type 2, 12 bytes.
+INSTANTIATE_TEST_SUITE_P(
+    Options, RegisterFault,
+    ::testing::Values(
+        FaultCase{"None", {}, 6, 12, nullptr},
+        FaultCase{"NoAck", {"--fault", "no-ack"}, 0, -1, nullptr},
+        FaultCase{"NakSoh", {"--fault", "nak-soh"}, 0, -1, nullptr},
+        FaultCase{"NakFrame", {"--fault=nak-frame"}, 0, -1, nullptr},
+        FaultCase{"BadCheck", {"--fault", "bad-check"}, 6, -3, nullptr},
+        FaultCase{"NotRecord", {"--fault", "not-record"}, 6, -1, kNotRecord},
+        FaultCase{"WrongType", {"--fault", "wrong-type"}, 6, -2, kBadType},
+        FaultCase{"WrongLength", {"--fault", "wrong-length"}, 6, -1, kBadLength},
+        FaultCase{"Stall", {"--fault", "stall"}, 6, -3, nullptr},
+        // The library's reply wait takes 9 stray bytes.
+        FaultCase{"Noise", {"--fault", "noise"}, 6, 12, nullptr},
+        // Nine refused SOH, the tenth is taken; ten use up
+        // SendStream's attempts, and the request then goes through.
+        FaultCase{"NakSohNineTimes", {"--fault", "nak-soh", "--fault-count", "9"}, 6, 12, nullptr},
+        FaultCase{"NakSohTenTimes", {"--fault", "nak-soh", "--fault-count", "10"}, 0, 12, nullptr}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct StationCase {
+  const char* name;
+  std::vector<std::string> args;
+  int32_t address;      // called with RS485_CallECR
+  int32_t call;         // its result
+  int32_t send_stream;  // SendStream of a block while so called
+  int32_t close;        // RS485_CloseECR's result
+};
+
+class RegisterStation : public RegisterLine, public ::testing::WithParamInterface<StationCase> {};
+
+TEST_P(RegisterStation, AnswersOnlyItsOwnAddress) {
+  const StationCase& c = GetParam();
+  Open(c.args, kRs485);
+  EXPECT_EQ(RS485_CallECR(c.address), c.call);
+  const uint8_t block[] = {0x42};
+  EXPECT_EQ(SendStream(block, sizeof block), c.send_stream);
+  EXPECT_EQ(RS485_CloseECR(), c.close);
+  // Released: silent again until called.
+  EXPECT_EQ(SendStream(block, sizeof block), c.args.empty() ? 6 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Addresses, RegisterStation,
+    ::testing::Values(StationCase{"OwnAddress", {"--address", "5"}, 5, 1, 6, 1},
+                      StationCase{"LowByteOfAddress", {"--address", "0x85"}, 0x1285, 1, 6, 1},
+                      StationCase{"OtherAddress", {"--address", "5"}, 6, 0, 0, 0},
+                      StationCase{
+                          "NoAckFault", {"--address", "5", "--fault", "no-ack"}, 5, 0, 0, 0},
+                      // The station call reads exactly one byte.
+                      StationCase{"NoiseFault", {"--address", "5", "--fault", "noise"}, 5, 0, 6, 0},
+                      // No station: point to point, the calls go unanswered.
+                      StationCase{"NoStation", {}, 5, 0, 6, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct RefusalCase {
+  const char* name;
+  const char* journal;  // the journal file's text, or nullptr for none
+  std::vector<std::string> args;
+  int exit_code;
+  const char* message;  // in the error output; "FILE" stands for the journal's path
+};
+
+class RegisterRefusal : public ::testing::TestWithParam<RefusalCase> {};
+
+TEST_P(RegisterRefusal, NamesTheFaultAndOpensNoLine) {
+  const RefusalCase& c = GetParam();
+  TempFile journal(c.journal ? c.journal : "");
+  std::vector<std::string> args = c.args;
+  if (c.journal) args.insert(args.end(), {"--journal", journal.Path()});
+  const ProgramRun run = RunProgram(args);
+  EXPECT_EQ(run.exit_code, c.exit_code);
+  std::string message = c.message;
+  if (const size_t at = message.find("FILE"); at != std::string::npos)
+    message.replace(at, 4, journal.Path());
+  EXPECT_NE(run.err.find(message), std::string::npos) << run.err;
+  EXPECT_EQ(run.out, "") << "no terminal is offered";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BadInput, RegisterRefusal,
+    ::testing::Values(
+        RefusalCase{"NotHex",
+                    "# fine\n06 00\n06 0G\n",
+                    {},
+                    1,
+                    "FILE:3: '0G' is not a byte in two hex digits"},
+        RefusalCase{
+            "TypeZero", "06 00\n\n00 01 02\n", {}, 1, "FILE:3: record type 0 is not 1 to 25"},
+        RefusalCase{"Type26", "1A 00\n", {}, 1, "FILE:1: record type 26 is not 1 to 25"},
+        RefusalCase{"Type1", "01\n", {}, 1, "FILE:1: records of type 1 are never accepted"},
+        RefusalCase{"TooLong",
+                    "06 00 00  # one too many\n",
+                    {},
+                    1,
+                    "FILE:1: a type-6 record has 2 bytes, this one has 3"},
+        RefusalCase{"Type7Count", "07 01 00\n", {}, 1, "FILE:1: a type-7 record has 2 + 6 x"},
+        RefusalCase{"MissingFile",
+                    nullptr,
+                    {"--journal", "/nonexistent/j"},
+                    1,
+                    "/nonexistent/j: No such file or directory"},
+        RefusalCase{"UnknownFault", nullptr, {"--fault", "sulk"}, 2, "unknown fault 'sulk'"},
+        RefusalCase{"AddressRange", nullptr, {"--address", "256"}, 2, "--address: '256' is not"},
+        RefusalCase{
+            "LinkAndDevice", nullptr, {"--link", "/tmp/a", "--device", "/dev/null"}, 2, "exclude"},
+        RefusalCase{"MissingValue", nullptr, {"--log"}, 2, "--log needs a value"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace vregister::test
