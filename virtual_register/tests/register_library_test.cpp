@@ -1,12 +1,16 @@
 // SPDX-License-Identifier: MIT
 // The library's block exchange, journal and station calls against the
 // vardlink-register program.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <optional>
-#include <regex>
 #include <sstream>
+#include <thread>
 
 #include "child_process.h"
 #include "exchange_log.h"
@@ -37,6 +41,30 @@ std::string HexLines(const std::vector<Bytes>& blocks) {
   std::string text;
   for (const Bytes& block : blocks) text += HexBytes(block) + "\n";
   return text;
+}
+
+// HH:MM:SS.mmm TAB name TAB detail TAB bytes as "01 06", the name not empty.
+bool IsLogLine(const std::string& line) {
+  std::vector<std::string> fields;
+  std::istringstream parts(line);
+  for (std::string field; std::getline(parts, field, '\t');) fields.push_back(field);
+  if (!line.empty() && line.back() == '\t') fields.emplace_back();
+  if (fields.size() != 4 || fields[1].empty()) return false;
+  const std::string& time = fields[0];
+  if (time.size() != 12) return false;
+  for (size_t i = 0; i < time.size(); ++i) {
+    const char want = i == 2 || i == 5 ? ':' : i == 8 ? '.' : '0';
+    if (want == '0' ? !std::isdigit(static_cast<unsigned char>(time[i])) : time[i] != want)
+      return false;
+  }
+  const std::string& hex = fields[3];
+  for (size_t i = 0; i < hex.size(); ++i) {
+    const bool ok = i % 3 == 2 ? hex[i] == ' '
+                               : std::isxdigit(static_cast<unsigned char>(hex[i])) &&
+                                     !std::islower(static_cast<unsigned char>(hex[i]));
+    if (!ok) return false;
+  }
+  return hex.empty() || hex.size() % 3 == 2;
 }
 
 // Opens COM1 (the register's terminal) for one test and closes it after.
@@ -94,10 +122,8 @@ TEST_F(RegisterLine, ExampleJournalComesBackRecordForRecordAndIsLogged) {
   EXPECT_NE(text.find("\tblock\tfrom host, journal request\t03 46 00 00 B7\n"), std::string::npos)
       << text;
   EXPECT_NE(text.find("\tend of journal\tto host\t02 00 00 FE\n"), std::string::npos);
-  const std::regex entry(R"(\d\d:\d\d:\d\d\.\d{3}\t[^\t]+\t[^\t]*\t([0-9A-F]{2}( [0-9A-F]{2})*)?)");
   std::istringstream lines(text);
-  for (std::string line; std::getline(lines, line);)
-    EXPECT_TRUE(std::regex_match(line, entry)) << line;
+  for (std::string line; std::getline(lines, line);) EXPECT_TRUE(IsLogLine(line)) << line;
 }
 
 TEST_F(RegisterLine, AllByteValuesPassInBlocksBothWays) {
@@ -129,6 +155,31 @@ TEST_F(RegisterLine, AllByteValuesPassInBlocksBothWays) {
     EXPECT_EQ(Bytes(block + 1, block + 44), records[i]);
   }
   EXPECT_EQ(GetFlowBill(buffer), 0);
+}
+
+TEST_F(RegisterLine, NextHostMayOpenAfterOneEndedWithoutClosing) {
+  program_.emplace(std::vector<std::string>{"--journal", VREGISTER_EXAMPLE_JOURNAL});
+  const auto first_host = vardlink::test::RunInChild([] {
+    uint8_t record[VARDLINK_RECORD_BUFFER_SIZE];
+    if (OpenCom232(0) == -1 || SetupCom232(9600, 8, 1, 0, kReadTimeoutMs) != 1) return "no port";
+    return GetFlowBill(record) == 12 ? "" : "no record";  // exits with the port open
+  });
+  ASSERT_EQ(first_host.output, "");
+  // Its exclusive flag outlives it on the terminal, which the register holds
+  // open, and would refuse every later open but root's.
+  const int fd = open(program_->Terminal().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  int exclusive = 1;
+  for (int i = 0; i < 200 && exclusive; ++i) {
+    ASSERT_EQ(ioctl(fd, TIOCGEXCL, &exclusive), 0);
+    if (exclusive) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  close(fd);
+  EXPECT_EQ(exclusive, 0) << "the terminal stays exclusive";
+  ASSERT_NE(OpenCom232(0), -1);
+  ASSERT_EQ(SetupCom232(9600, 8, 1, 0, kReadTimeoutMs), 1);
+  uint8_t record[VARDLINK_RECORD_BUFFER_SIZE];
+  EXPECT_EQ(GetFlowBill(record), 12) << "a new host, a new transfer";
 }
 
 struct FaultCase {
