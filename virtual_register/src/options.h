@@ -29,7 +29,7 @@ struct FaultName {
 
 // Every fault option, in the order --help lists them.
 inline constexpr FaultName kFaultNames[] = {
-    {Fault::kNoAck, "no-ack", "leave the host's SOH unanswered"},
+    {Fault::kNoAck, "no-ack", "leave SOH, station call and release unanswered"},
     {Fault::kNakSoh, "nak-soh", "answer the host's SOH with NAK"},
     {Fault::kNakFrame, "nak-frame", "answer the host's frame with NAK"},
     {Fault::kBadCheck, "bad-check", "send blocks with a wrong check byte"},

@@ -21,13 +21,15 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-pid_t Spawn(const std::vector<std::string>& args, int& out_fd, int& err_fd) {
-  int out[2], err[2];
-  if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) return -1;
+// Captures standard error into `err_fd` unless it is null: then the child
+// writes to the test's own (sanitizer reports included).
+pid_t Spawn(const std::vector<std::string>& args, int& out_fd, int* err_fd) {
+  int out[2], err[2] = {-1, -1};
+  if (pipe2(out, O_CLOEXEC) != 0 || (err_fd && pipe2(err, O_CLOEXEC) != 0)) return -1;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+  if (err_fd) posix_spawn_file_actions_adddup2(&actions, err[1], 2);
   std::vector<char*> argv{const_cast<char*>(VREGISTER_PROGRAM)};
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -35,9 +37,11 @@ pid_t Spawn(const std::vector<std::string>& args, int& out_fd, int& err_fd) {
   if (posix_spawn(&pid, VREGISTER_PROGRAM, &actions, nullptr, argv.data(), environ) != 0) pid = -1;
   posix_spawn_file_actions_destroy(&actions);
   close(out[1]);
-  close(err[1]);
   out_fd = out[0];
-  err_fd = err[0];
+  if (err_fd) {
+    close(err[1]);
+    *err_fd = err[0];
+  }
   return pid;
 }
 
@@ -77,7 +81,7 @@ int Reap(pid_t pid, Clock::time_point deadline) {
 ProgramRun RunProgram(const std::vector<std::string>& args) {
   int out_fd = -1, err_fd = -1;
   ProgramRun run;
-  const pid_t pid = Spawn(args, out_fd, err_fd);
+  const pid_t pid = Spawn(args, out_fd, &err_fd);
   if (pid < 0) return run;
   const auto deadline = Clock::now() + std::chrono::seconds(10);
   auto never = [](const std::string&) { return false; };
@@ -90,9 +94,7 @@ ProgramRun RunProgram(const std::vector<std::string>& args) {
 }
 
 RegisterProgram::RegisterProgram(const std::vector<std::string>& args) {
-  int err_fd = -1;
-  pid_ = Spawn(args, out_fd_, err_fd);
-  if (err_fd >= 0) close(err_fd);
+  pid_ = Spawn(args, out_fd_, nullptr);
   if (pid_ < 0) return;
   const std::string first = ReadUntil(out_fd_, Clock::now() + std::chrono::seconds(10),
                                       [](const std::string& t) { return t.find('\n') != t.npos; });
