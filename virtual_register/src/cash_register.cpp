@@ -106,7 +106,8 @@ int CashRegister::Next(int wait_ms) {
       }
       if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     }
-    if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL) && !(fds[0].revents & POLLIN)) {
+    // End of file, a read error (EIO: an adapter pulled out) or a hang-up.
+    if (fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) {
       log_.Entry("line gone", line_.Path(), {});
       stopped_ = gone_ = true;
       return kStop;
@@ -270,9 +271,12 @@ void CashRegister::StationCall() {
     const int value = Next(kByteWaitMs);
     if (value == kStop) return;
     if (value == kTimeout) break;
+    const size_t at = frame.size() - 1;
+    if (at < kCallLetters.size() && value != static_cast<uint8_t>(kCallLetters[at])) {
+      PushBack(value);  // perhaps the start of the next exchange
+      break;
+    }
     frame.push_back(static_cast<uint8_t>(value));
-    const size_t at = frame.size() - 2;
-    if (at < kCallLetters.size() && frame.back() != static_cast<uint8_t>(kCallLetters[at])) break;
   }
   if (frame.size() != 1 + kCallLetters.size() + 1) {
     log_.Entry("unexpected", "from host, not a station call", frame);

@@ -13,7 +13,9 @@ bool ParseNumber(const std::string& text, long low, long high, long& value) {
   if (text.empty()) return false;
   char* end = nullptr;
   errno = 0;
-  value = std::strtol(text.c_str(), &end, 0);
+  // Decimal, or hex after 0x; a leading 0 is no octal.
+  const bool hex = text.rfind("0x", 0) == 0 || text.rfind("0X", 0) == 0;
+  value = std::strtol(text.c_str(), &end, hex ? 16 : 10);
   return errno == 0 && *end == '\0' && value >= low && value <= high;
 }
 
@@ -27,6 +29,7 @@ const char* FaultLabel(Fault fault) {
 
 std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
   Options options;
+  bool baud_given = false;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     std::string value;
@@ -72,6 +75,7 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
         return std::nullopt;
       }
       options.baud = static_cast<uint32_t>(number);
+      baud_given = true;
     } else if (arg == "--address") {
       if (!take(text)) return std::nullopt;
       if (!ParseNumber(text, 0, 255, number)) {
@@ -102,6 +106,10 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
   }
   if (!options.link.empty() && !options.device.empty()) {
     error = "--link and --device exclude each other";
+    return std::nullopt;
+  }
+  if (options.device.empty() && baud_given) {
+    error = "--baud needs --device (a pseudo-terminal has no speed to set)";
     return std::nullopt;
   }
   if (options.fault_count >= 0 && options.fault == Fault::kNone) {

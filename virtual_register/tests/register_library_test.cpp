@@ -314,6 +314,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"AddressRange", nullptr, {"--address", "256"}, 2, "--address: '256' is not"},
         RefusalCase{
             "LinkAndDevice", nullptr, {"--link", "/tmp/a", "--device", "/dev/null"}, 2, "exclude"},
+        RefusalCase{"BaudWithoutDevice", nullptr, {"--baud", "19200"}, 2, "--baud needs --device"},
         RefusalCase{"MissingValue", nullptr, {"--log"}, 2, "--log needs a value"}),
     [](const auto& info) { return std::string(info.param.name); });
 
