@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The library's block exchange, journal and station calls against the
-// vardlink-register program.
+// vardlink-register program, and the program's refusals of bad input.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/ioctl.h>
@@ -12,30 +12,13 @@
 #include <sstream>
 #include <thread>
 
-#include "child_process.h"
 #include "exchange_log.h"
 #include "journal_file.h"
-#include "presenter_recorder.h"
-#include "register_program.h"
+#include "register_line.h"
 #include "vardlink.h"
 
 namespace vregister::test {
 namespace {
-
-using vardlink::test::Message;
-using vardlink::test::PresenterRecorder;
-
-constexpr int32_t kReadTimeoutMs = 30;
-constexpr int32_t kRs485 = 16;
-constexpr const char* kNotRecord = "不是收款机流水记录";
-constexpr const char* kBadType = "流水记录类型码错！";
-constexpr const char* kBadLength = "流水记录长度格式错！";
-
-std::vector<std::string> Texts(const std::vector<Message>& messages) {
-  std::vector<std::string> texts;
-  for (const Message& m : messages) texts.push_back(m.text);
-  return texts;
-}
 
 std::string HexLines(const std::vector<Bytes>& blocks) {
   std::string text;
@@ -66,39 +49,6 @@ bool IsLogLine(const std::string& line) {
   }
   return hex.empty() || hex.size() % 3 == 2;
 }
-
-// Opens COM1 (the register's terminal) for one test and closes it after.
-class RegisterLine : public ::testing::Test {
- protected:
-  void Open(const std::vector<std::string>& args, int32_t port = 0) {
-    program_.emplace(args);
-    ASSERT_FALSE(program_->Terminal().empty()) << "the register did not start";
-    ASSERT_NE(OpenCom232(port), -1);
-    ASSERT_EQ(SetupCom232(9600, 8, 1, 0, kReadTimeoutMs), 1);
-  }
-  void TearDown() override {
-    // A transfer left under way would carry into the next test.
-    uint8_t record[VARDLINK_RECORD_BUFFER_SIZE];
-    while (GetFlowBill(record) > 0) {
-    }
-    CloseCom232();
-    if (program_) {
-      EXPECT_EQ(program_->Stop(), 0) << "SIGTERM should end it cleanly";
-    }
-  }
-  // Every record GetFlowBill hands over until it returns `last`.
-  std::vector<Bytes> FetchJournal(int32_t* last = nullptr) {
-    std::vector<Bytes> records;
-    uint8_t record[VARDLINK_RECORD_BUFFER_SIZE];
-    int32_t n = 0;
-    while ((n = GetFlowBill(record)) > 0) records.emplace_back(record, record + n);
-    if (last) *last = n;
-    return records;
-  }
-
-  vardlink::test::UnmappedComs unmapped_;
-  std::optional<RegisterProgram> program_;
-};
 
 TEST_F(RegisterLine, ExampleJournalComesBackRecordForRecordAndIsLogged) {
   std::string error;
@@ -181,52 +131,6 @@ TEST_F(RegisterLine, NextHostMayOpenAfterOneEndedWithoutClosing) {
   uint8_t record[VARDLINK_RECORD_BUFFER_SIZE];
   EXPECT_EQ(GetFlowBill(record), 12) << "a new host, a new transfer";
 }
-
-struct FaultCase {
-  const char* name;
-  std::vector<std::string> args;
-  int32_t send_stream;  // SendStream of a 3-byte block
-  int32_t flow_bill;    // the first GetFlowBill after it
-  const char* message;  // what that call shows, or nullptr
-};
-
-class RegisterFault : public RegisterLine, public ::testing::WithParamInterface<FaultCase> {};
-
-TEST_P(RegisterFault, GivesTheLibrarysResultAndMessage) {
-  const FaultCase& c = GetParam();
-  std::vector<std::string> args{"--journal", VREGISTER_EXAMPLE_JOURNAL};
-  args.insert(args.end(), c.args.begin(), c.args.end());
-  Open(args);
-  PresenterRecorder messages;
-  const uint8_t block[] = {0x10, 0x20, 0x30};
-  EXPECT_EQ(SendStream(block, sizeof block), c.send_stream);
-  uint8_t record[VARDLINK_RECORD_BUFFER_SIZE];
-  EXPECT_EQ(GetFlowBill(record), c.flow_bill);
-  const std::vector<std::string> want =
-      c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{};
-  EXPECT_EQ(Texts(messages.Messages()), want);
-}
-
-// The example journal's first record is of type 2, 12 bytes.
-INSTANTIATE_TEST_SUITE_P(
-    Options, RegisterFault,
-    ::testing::Values(
-        FaultCase{"None", {}, 6, 12, nullptr},
-        FaultCase{"NoAck", {"--fault", "no-ack"}, 0, -1, nullptr},
-        FaultCase{"NakSoh", {"--fault", "nak-soh"}, 0, -1, nullptr},
-        FaultCase{"NakFrame", {"--fault=nak-frame"}, 0, -1, nullptr},
-        FaultCase{"BadCheck", {"--fault", "bad-check"}, 6, -3, nullptr},
-        FaultCase{"NotRecord", {"--fault", "not-record"}, 6, -1, kNotRecord},
-        FaultCase{"WrongType", {"--fault", "wrong-type"}, 6, -2, kBadType},
-        FaultCase{"WrongLength", {"--fault", "wrong-length"}, 6, -1, kBadLength},
-        FaultCase{"Stall", {"--fault", "stall"}, 6, -3, nullptr},
-        // The library's reply wait takes 9 stray bytes.
-        FaultCase{"Noise", {"--fault", "noise"}, 6, 12, nullptr},
-        // Nine refused SOH, the tenth is taken; ten use up
-        // SendStream's attempts, and the request then goes through.
-        FaultCase{"NakSohNineTimes", {"--fault", "nak-soh", "--fault-count", "9"}, 6, 12, nullptr},
-        FaultCase{"NakSohTenTimes", {"--fault", "nak-soh", "--fault-count", "10"}, 0, 12, nullptr}),
-    [](const auto& info) { return std::string(info.param.name); });
 
 struct StationCase {
   const char* name;
