@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -168,6 +169,48 @@ INSTANTIATE_TEST_SUITE_P(
                       // No station: point to point, the calls go unanswered.
                       StationCase{"NoStation", {}, 5, 0, 6, 0}),
     [](const auto& info) { return std::string(info.param.name); });
+
+struct LinkCase {
+  const char* name;
+  const char* old_target;  // what the path links to beforehand; nullptr: a plain file
+  bool replaced;
+};
+
+class RegisterLink : public ::testing::TestWithParam<LinkCase> {};
+
+TEST_P(RegisterLink, ReplacesOnlyALinkIntoDevPts) {
+  const LinkCase& c = GetParam();
+  TempFile old("kept");
+  const std::string link = old.Path();
+  if (c.old_target) {
+    unlink(link.c_str());
+    ASSERT_EQ(symlink(c.old_target, link.c_str()), 0);
+  }
+  {
+    RegisterProgram program({"--link", link});
+    char target[256] = {};
+    [[maybe_unused]] const ssize_t n = readlink(link.c_str(), target, sizeof target - 1);
+    if (c.replaced) {
+      EXPECT_EQ(target, program.Terminal());
+    } else {
+      EXPECT_EQ(program.Terminal(), "") << "started on a path it must not replace";
+      EXPECT_EQ(target, std::string(c.old_target ? c.old_target : ""));
+    }
+  }
+  struct stat st {};
+  const bool present = lstat(link.c_str(), &st) == 0;
+  EXPECT_EQ(present, !c.replaced) << "its own link goes at exit, anything else stays";
+  if (!c.old_target) EXPECT_EQ(old.Read(), "kept");
+}
+
+INSTANTIATE_TEST_SUITE_P(OldPaths, RegisterLink,
+                         ::testing::Values(LinkCase{"PlainFile", nullptr, false},
+                                           LinkCase{"LinkElsewhere", "/etc/hostname", false},
+                                           LinkCase{"LinkOutOfDevPts", "/dev/pts/../null", false},
+                                           LinkCase{"OldTerminalLink", "/dev/pts/9999", true},
+                                           LinkCase{"RelativeTerminalLink",
+                                                    "../../../../../../../dev/pts/9998", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct RefusalCase {
   const char* name;
