@@ -200,7 +200,9 @@ TEST_P(RegisterLink, ReplacesOnlyALinkIntoDevPts) {
   struct stat st {};
   const bool present = lstat(link.c_str(), &st) == 0;
   EXPECT_EQ(present, !c.replaced) << "its own link goes at exit, anything else stays";
-  if (!c.old_target) EXPECT_EQ(old.Read(), "kept");
+  if (!c.old_target) {
+    EXPECT_EQ(old.Read(), "kept");
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(OldPaths, RegisterLink,
