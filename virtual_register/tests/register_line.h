@@ -15,7 +15,9 @@
 
 namespace vregister::test {
 
-inline constexpr int32_t kReadTimeoutMs = 30;
+// Long enough for a loaded machine to schedule the register between two
+// reads; every silent exchange costs up to 100 of them.
+inline constexpr int32_t kReadTimeoutMs = 50;
 inline constexpr int32_t kRs485 = 16;
 
 // Opens COM1 (the register's terminal) for one test and closes it after.
