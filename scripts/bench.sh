@@ -2,7 +2,8 @@
 # Builds the benchmarks in a Release tree (build/bench, configured with the
 # tests, whose pseudo-terminal peer they share) and runs them: the library and
 # Skarnel's command path beside bare system calls on the same pseudo-terminal,
-# then Skarnel's start-up beside a bare Qt window. Extra
+# then Skarnel's start-up beside a bare Qt window, then the virtual display's
+# memory under a flood. Extra
 # arguments go to skarnel_benchmarks (e.g. --benchmark_filter=SendByte).
 # The output is kept in build/bench/results.txt.
 set -euo pipefail
@@ -13,7 +14,7 @@ dir=${SKARNEL_BENCH_BUILD_DIR:-build/bench}
 mkdir -p "$dir"
 echo "Building $dir (log in $dir/build.log)"
 if ! { cmake -S . -B "$dir" -DSKARNEL_BENCHMARKS=ON -DCMAKE_BUILD_TYPE=Release -DSKARNEL_TESTS=ON &&
-  cmake --build "$dir" -j "${JOBS:-$(nproc)}" --target skarnel_benchmarks skarnel_startup_bench; } >"$dir/build.log" 2>&1; then
+  cmake --build "$dir" -j "${JOBS:-$(nproc)}" --target skarnel_benchmarks skarnel_startup_bench vdisplay_flood_bench; } >"$dir/build.log" 2>&1; then
   tail -n 40 "$dir/build.log"
   exit 1
 fi
@@ -36,5 +37,11 @@ fi
       export DISPLAY=":$(cat "$runtime/display")"
     fi
     XDG_RUNTIME_DIR=$runtime "$startup"
+  fi
+  flood=$dir/virtual_display/bench/vdisplay_flood_bench
+  if [[ -x "$flood" && $# -eq 0 ]]; then
+    echo
+    echo "== virtual display flood"
+    "$flood" 2>/dev/null
   fi
 } 2>&1 | tee "$dir/results.txt"

@@ -1,32 +1,40 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Starts the virtual display, then Skarnel with COM1 on the display's
 # terminal, and stops the display when Skarnel ends.
 #
 #   run-with-skarnel.sh [SKARNEL [ARGS...]]
 #
-# SKARNEL defaults to build/release/display_setup/main_window/skarnel. The
-# display program is taken from $VIRTUAL_DISPLAY, else from the same build
-# tree as SKARNEL, else from PATH.
+# SKARNEL defaults to build/release/display_setup/main_window/skarnel when run
+# from the source tree, else to skarnel on PATH. The display program is taken
+# from $VIRTUAL_DISPLAY, else from the same build tree as SKARNEL, else from
+# beside this script (as installed), else from PATH.
 set -euo pipefail
 
-root="$(cd "$(dirname "$0")/.." && pwd)"
-skarnel="${1:-$root/build/release/display_setup/main_window/skarnel}"
+here="$(cd "$(dirname "$0")" && pwd)"
+root="$(cd "$here/.." && pwd)"
+skarnel="${1:-}"
 if [ $# -gt 0 ]; then shift; fi
+if [ -z "$skarnel" ]; then
+  skarnel="$root/build/release/display_setup/main_window/skarnel"
+  [ -x "$skarnel" ] || skarnel="$(command -v skarnel || true)"
+fi
 
 build_dir="$(cd "$(dirname "$skarnel")/../.." 2>/dev/null && pwd || true)"
 display="${VIRTUAL_DISPLAY:-}"
-if [ -z "$display" ] && [ -x "$build_dir/virtual_display/app/virtual_display" ]; then
-  display="$build_dir/virtual_display/app/virtual_display"
-fi
+for candidate in "$build_dir/virtual_display/app/skarnel-virtual-display" \
+  "$here/skarnel-virtual-display"; do
+  if [ -z "$display" ] && [ -x "$candidate" ]; then display="$candidate"; fi
+done
 if [ -z "$display" ]; then
-  display="$(command -v virtual_display || true)"
+  display="$(command -v skarnel-virtual-display || true)"
 fi
 if [ -z "$display" ] || [ ! -x "$display" ]; then
-  echo "run-with-skarnel: virtual_display not found; build it or set VIRTUAL_DISPLAY" >&2
+  echo "run-with-skarnel: skarnel-virtual-display not found; build it or set VIRTUAL_DISPLAY" >&2
   exit 1
 fi
-if [ ! -x "$skarnel" ]; then
-  echo "run-with-skarnel: Skarnel not found at $skarnel" >&2
+if [ -z "$skarnel" ] || [ ! -x "$skarnel" ]; then
+  echo "run-with-skarnel: Skarnel not found at ${skarnel:-build/release or PATH}" >&2
   exit 1
 fi
 

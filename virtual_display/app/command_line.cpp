@@ -1,65 +1,136 @@
 #include "command_line.h"
 
+#include <QCommandLineParser>
+
 #include <charconv>
+#include <cstring>
 
 namespace vdisplay {
-
-const char* const kUsage =
-    "Usage: virtual_display [--link PATH] [--device PATH [--baud N]] [--quit-after-ms N]\n"
-    "  Without --device, opens a pseudo-terminal pair and prints the terminal's path.\n"
-    "  --link PATH        also put a symbolic link to the terminal at PATH\n"
-    "  --device PATH      listen on an existing serial device instead\n"
-    "  --baud N           line speed for --device (default 9600)\n"
-    "  --quit-after-ms N  end after N milliseconds\n";
-
 namespace {
 
-std::optional<int> positiveNumber(const std::string& text) {
+const char* const kDescription =
+    "Stands in for a customer display on a serial line. Without --device, opens a\n"
+    "pseudo-terminal pair and prints the terminal's path.";
+
+std::optional<int> nonNegativeNumber(const std::string& text) {
   int value = 0;
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (ec != std::errc() || end != text.data() + text.size() || value < 0) return std::nullopt;
   return value;
 }
 
+struct Parser {
+  QCommandLineParser parser;
+  QCommandLineOption help{{"h", "help"}, "Show this help and end."};
+  QCommandLineOption version{{"v", "version"}, "Show the version and end."};
+  QCommandLineOption link{"link", "Also put a symbolic link to the terminal at PATH.", "PATH"};
+  QCommandLineOption device{"device", "Listen on an existing serial device instead.", "PATH"};
+  QCommandLineOption baud{"baud", "Line speed for --device, any rate (default 9600).", "N"};
+  QCommandLineOption headless{"headless", "Run without a window (no display server needed)."};
+  QCommandLineOption log{"log",
+                         "Write every monitor entry to FILE as it happens, one a line: time, "
+                         "command, detail, bytes in hex, separated by tabs. - is standard output.",
+                         "FILE"};
+  QCommandLineOption face{"face", "Write the face's rows to FILE whenever they change.", "FILE"};
+  QCommandLineOption quitAfter{"quit-after-ms", "End after N milliseconds.", "N"};
+
+  Parser() {
+    parser.setApplicationDescription(kDescription);
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    parser.addOptions({help, version, link, device, baud, headless, log, face, quitAfter});
+  }
+};
+
 }  // namespace
 
-std::optional<Options> parseOptions(const std::vector<std::string>& args, std::string& error) {
+std::optional<Options> parseOptions(const QStringList& arguments, std::string& error) {
+  Parser p;
+  if (!p.parser.parse(arguments)) {
+    error = p.parser.errorText().toStdString();
+    return std::nullopt;
+  }
+  if (!p.parser.positionalArguments().isEmpty()) {
+    error = "unexpected argument " + p.parser.positionalArguments().first().toStdString();
+    return std::nullopt;
+  }
   Options options;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (arg == "--help" || arg == "-h") {
-      options.help = true;
-      continue;
-    }
-    bool takesValue =
-        arg == "--link" || arg == "--device" || arg == "--baud" || arg == "--quit-after-ms";
-    if (!takesValue) {
-      error = "unknown option " + arg;
+  options.help = p.parser.isSet(p.help);
+  options.version = p.parser.isSet(p.version);
+  options.headless = p.parser.isSet(p.headless);
+  struct Text {
+    const QCommandLineOption& option;
+    std::string& value;
+  };
+  for (const Text& t : {Text{p.link, options.linkPath}, Text{p.device, options.devicePath},
+                        Text{p.log, options.logPath}, Text{p.face, options.facePath}}) {
+    if (!p.parser.isSet(t.option)) continue;
+    t.value = p.parser.value(t.option).toStdString();
+    if (t.value.empty()) {
+      error = "--" + t.option.names().first().toStdString() + " needs a value";
       return std::nullopt;
     }
-    if (i + 1 >= args.size() || args[i + 1].empty()) {
-      error = arg + " needs a value";
+  }
+  struct Number {
+    const QCommandLineOption& option;
+    int& value;
+  };
+  for (const Number& n :
+       {Number{p.baud, options.baudRate}, Number{p.quitAfter, options.quitAfterMs}}) {
+    if (!p.parser.isSet(n.option)) continue;
+    std::string text = p.parser.value(n.option).toStdString();
+    std::optional<int> number = nonNegativeNumber(text);
+    if (!number) {
+      error = "--" + n.option.names().first().toStdString() + " needs a number, not " + text;
       return std::nullopt;
     }
-    const std::string& value = args[++i];
-    if (arg == "--link") {
-      options.linkPath = value;
-    } else if (arg == "--device") {
-      options.devicePath = value;
-    } else {
-      std::optional<int> number = positiveNumber(value);
-      if (!number) {
-        error = arg + " needs a number, not " + value;
-        return std::nullopt;
-      }
-      (arg == "--baud" ? options.baudRate : options.quitAfterMs) = *number;
-    }
+    n.value = *number;
   }
   if (!options.linkPath.empty() && !options.devicePath.empty()) {
     error = "--link and --device exclude each other";
     return std::nullopt;
   }
   return options;
+}
+
+std::optional<Options> parseOptions(const std::vector<std::string>& args, std::string& error) {
+  QStringList arguments{kProgramName};
+  for (const std::string& arg : args) arguments << QString::fromStdString(arg);
+  return parseOptions(arguments, error);
+}
+
+bool needsNoWindow(int argc, char** argv) {
+  QStringList arguments;
+  for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+  std::string error;
+  if (std::optional<Options> options = parseOptions(arguments, error))
+    return options->headless || options->help || options->version;
+  Parser p;
+  p.parser.parse(arguments);
+  // Options of Qt's window system, taken out by QApplication; any other
+  // unknown option is an error that needs no window to report.
+  static const QStringList kQtOptions = {"platform",        "platformpluginpath",
+                                         "platformtheme",   "plugin",
+                                         "qwindowgeometry", "qwindowicon",
+                                         "qwindowtitle",    "reverse",
+                                         "session",         "display",
+                                         "geometry",        "style",
+                                         "stylesheet",      "widgetcount",
+                                         "nograb",          "dograb",
+                                         "qmljsdebugger"};
+  if (p.parser.unknownOptionNames().isEmpty()) return true;
+  for (const QString& name : p.parser.unknownOptionNames())
+    if (!kQtOptions.contains(name)) return true;
+  return false;
+}
+
+std::string usage() {
+  // Qt names the program by the path it was started as.
+  QString text = Parser().parser.helpText();
+  const QString start = "Usage: ";
+  const qsizetype end = text.indexOf(" [options]");
+  if (text.startsWith(start) && end > start.size())
+    text.replace(start.size(), end - start.size(), kProgramName);
+  return text.toStdString();
 }
 
 }  // namespace vdisplay

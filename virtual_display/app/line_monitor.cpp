@@ -1,38 +1,92 @@
 #include "line_monitor.h"
 
+#include <QAbstractTableModel>
 #include <QFile>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace vdisplay {
-namespace {
 
-QTreeWidgetItem* itemFor(const MonitorEntry& entry) {
-  auto* item = new QTreeWidgetItem(QStringList{
-      QString::fromStdString(timeStamp(entry.time)), QString::fromStdString(entry.name),
-      QString::fromStdString(entry.detail), QString::fromStdString(hexBytes(entry.bytes))});
-  item->setToolTip(2, item->text(2));
-  item->setToolTip(3, item->text(3));
-  if (!entry.recognised)
-    for (int c = 0; c < 4; ++c) item->setForeground(c, QColor(200, 90, 0));
-  return item;
-}
+// The entries as rows of four columns. Cells are made when the view asks for
+// them, so memory follows the entries kept, not the entries received.
+class MonitorModel : public QAbstractTableModel {
+ public:
+  using QAbstractTableModel::QAbstractTableModel;
 
-}  // namespace
+  int rowCount(const QModelIndex& parent = {}) const override {
+    return parent.isValid() ? 0 : static_cast<int>(entries_.size());
+  }
+  int columnCount(const QModelIndex& parent = {}) const override {
+    return parent.isValid() ? 0 : 4;
+  }
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+    static const char* const kHeaders[] = {"Time", "Command", "Detail", "Bytes"};
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section > 3)
+      return {};
+    return QString(kHeaders[section]);
+  }
+  QVariant data(const QModelIndex& index, int role) const override {
+    if (!index.isValid() || index.row() >= rowCount()) return {};
+    const MonitorEntry& entry = entries_[static_cast<size_t>(index.row())];
+    if (role == Qt::ForegroundRole)
+      return entry.recognised ? QVariant() : QVariant(QColor(200, 90, 0));
+    if (role != Qt::DisplayRole && role != Qt::ToolTipRole) return {};
+    if (role == Qt::ToolTipRole && index.column() < 2) return {};
+    switch (index.column()) {
+      case 0:
+        return QString::fromStdString(timeStamp(entry.time));
+      case 1:
+        return QString::fromStdString(entry.name);
+      case 2:
+        return QString::fromStdString(entry.detail);
+      default:
+        return QString::fromStdString(hexBytes(entry.bytes));
+    }
+  }
 
-LineMonitor::LineMonitor(QWidget* parent) : QWidget(parent), view_(new QTreeWidget(this)) {
-  view_->setColumnCount(4);
-  view_->setHeaderLabels({"Time", "Command", "Detail", "Bytes"});
+  void append(const std::vector<MonitorEntry>& entries, size_t limit) {
+    if (entries.empty()) return;
+    const size_t taken = std::min(entries.size(), limit);
+    const size_t total = entries_.size() + taken;
+    const size_t dropped = total > limit ? total - limit : 0;  // at most entries_.size()
+    if (dropped > 0) {
+      beginRemoveRows({}, 0, static_cast<int>(dropped) - 1);
+      entries_.erase(entries_.begin(), entries_.begin() + static_cast<std::ptrdiff_t>(dropped));
+      endRemoveRows();
+    }
+    const int first = rowCount();
+    beginInsertRows({}, first, first + static_cast<int>(taken) - 1);
+    entries_.insert(entries_.end(), entries.end() - static_cast<std::ptrdiff_t>(taken),
+                    entries.end());
+    endInsertRows();
+  }
+  void clear() {
+    beginResetModel();
+    entries_.clear();
+    endResetModel();
+  }
+  const std::deque<MonitorEntry>& entries() const { return entries_; }
+
+ private:
+  std::deque<MonitorEntry> entries_;
+};
+
+LineMonitor::LineMonitor(QWidget* parent)
+    : QWidget(parent), model_(new MonitorModel(this)), view_(new QTreeView(this)) {
+  view_->setModel(model_);
   view_->setRootIsDecorated(false);
   view_->setUniformRowHeights(true);
   view_->setAlternatingRowColors(true);
   view_->setFont(QFont("DejaVu Sans Mono", 9));
   view_->header()->setSectionResizeMode(QHeaderView::Interactive);
+  view_->header()->setStretchLastSection(true);
   view_->setColumnWidth(0, 110);
   view_->setColumnWidth(1, 220);
   view_->setColumnWidth(2, 320);
@@ -51,27 +105,29 @@ LineMonitor::LineMonitor(QWidget* parent) : QWidget(parent), view_(new QTreeWidg
   layout->addLayout(buttons);
 }
 
+LineMonitor::~LineMonitor() = default;
+
 void LineMonitor::append(const std::vector<MonitorEntry>& entries) {
   if (entries.empty()) return;
-  for (const MonitorEntry& entry : entries) {
-    entries_.push_back(entry);
-    view_->addTopLevelItem(itemFor(entry));
-  }
-  while (entries_.size() > kMaxEntries) {
-    entries_.pop_front();
-    delete view_->takeTopLevelItem(0);
-  }
+  model_->append(entries, kMaxEntries);
   view_->scrollToBottom();
 }
 
 void LineMonitor::clear() {
-  entries_.clear();
-  view_->clear();
+  model_->clear();
+}
+
+const std::deque<MonitorEntry>& LineMonitor::entries() const {
+  return model_->entries();
+}
+
+int LineMonitor::shownRows() const {
+  return model_->rowCount();
 }
 
 QString LineMonitor::text() const {
   QString out;
-  for (const MonitorEntry& entry : entries_)
+  for (const MonitorEntry& entry : entries())
     out += QString::fromStdString(formatEntry(entry)) + '\n';
   return out;
 }

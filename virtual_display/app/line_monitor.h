@@ -8,10 +8,11 @@
 
 #include "monitor_entry.h"
 
-class QTreeWidget;
-class QPushButton;
+class QTreeView;
 
 namespace vdisplay {
+
+class MonitorModel;
 
 class LineMonitor : public QWidget {
   Q_OBJECT
@@ -21,19 +22,24 @@ class LineMonitor : public QWidget {
   static constexpr size_t kMaxEntries = 20000;
 
   explicit LineMonitor(QWidget* parent = nullptr);
+  ~LineMonitor() override;
 
+  // Keeps the newest kMaxEntries of the monitor and the batch; what would be
+  // dropped at once is never stored or shown.
   void append(const std::vector<MonitorEntry>& entries);
   void clear();
   // The monitor as text, one entry a line.
   QString text() const;
   bool saveTo(const QString& path, QString& error) const;
-  const std::deque<MonitorEntry>& entries() const { return entries_; }
+  const std::deque<MonitorEntry>& entries() const;
+  // Rows the view shows.
+  int shownRows() const;
 
  private:
   void save();
 
-  QTreeWidget* view_;
-  std::deque<MonitorEntry> entries_;
+  MonitorModel* model_;
+  QTreeView* view_;
 };
 
 }  // namespace vdisplay

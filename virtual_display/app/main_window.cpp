@@ -1,11 +1,8 @@
 #include "main_window.h"
 
 #include <QLabel>
-#include <QSocketNotifier>
 #include <QSplitter>
 #include <QStatusBar>
-
-#include <vector>
 
 #include "display_face.h"
 #include "line_monitor.h"
@@ -14,9 +11,9 @@ namespace vdisplay {
 
 MainWindow::MainWindow(std::unique_ptr<TerminalLine> line, const QString& linkPath, QWidget* parent)
     : QMainWindow(parent),
-      line_(std::move(line)),
+      session_(std::move(line)),
       linkPath_(linkPath),
-      face_(new DisplayFace(interpreter_.state())),
+      face_(new DisplayFace(session_.interpreter().state())),
       monitor_(new LineMonitor),
       status_(new QLabel) {
   setWindowTitle("Virtual customer display");
@@ -30,15 +27,11 @@ MainWindow::MainWindow(std::unique_ptr<TerminalLine> line, const QString& linkPa
   statusBar()->addWidget(status_, 1);
   resize(1000, 720);
 
-  if (line_) {
-    notifier_ = new QSocketNotifier(line_->readDescriptor(), QSocketNotifier::Read, this);
-    connect(notifier_, &QSocketNotifier::activated, this, &MainWindow::readLine);
-  }
-  idle_.setSingleShot(true);
-  idle_.setInterval(kIdleFlushMs);
-  connect(&idle_, &QTimer::timeout, this, &MainWindow::flushIdle);
-  connect(&ticker_, &QTimer::timeout, this, &MainWindow::tick);
-  ticker_.start(kTickMs);
+  connect(&session_, &DisplaySession::entriesReceived, monitor_, &LineMonitor::append);
+  connect(&session_, &DisplaySession::changed, this, [this] {
+    face_->refresh();
+    showStatus();
+  });
   connect(&blink_, &QTimer::timeout, this,
           [this] { face_->setCursorPhase(blinkLit_ = !blinkLit_); });
   blink_.start(kBlinkMs);
@@ -47,50 +40,19 @@ MainWindow::MainWindow(std::unique_ptr<TerminalLine> line, const QString& linkPa
 
 MainWindow::~MainWindow() = default;
 
-void MainWindow::receive(std::span<const uint8_t> data) {
-  received_ += data.size();
-  monitor_->append(interpreter_.feed(data));
-  if (interpreter_.hasOpenInput()) idle_.start();
-  face_->refresh();
-  showStatus();
-}
-
-void MainWindow::readLine() {
-  std::vector<uint8_t> data;
-  bool alive = line_->readAvailable(data);
-  if (!data.empty()) receive(data);
-  if (!alive) {
-    notifier_->setEnabled(false);
-    lineLost_ = true;
-    showStatus();
-  }
-}
-
-void MainWindow::flushIdle() {
-  monitor_->append(interpreter_.flush());
-  face_->refresh();
-}
-
-void MainWindow::tick() {
-  if (line_) line_->dropExclusiveFlag();
-  const TextScreen& screen = interpreter_.state().screen;
-  if (screen.runningMessages().empty() && !screen.clockShown()) return;
-  interpreter_.tick();
-  face_->refresh();
-}
-
 void MainWindow::showStatus() {
+  const TerminalLine* line = session_.line();
   QString text;
-  if (!line_) {
+  if (!line) {
     text = "No line";
-  } else if (line_->isPseudoTerminal()) {
-    text = "Terminal: " + QString::fromStdString(line_->terminalPath());
+  } else if (line->isPseudoTerminal()) {
+    text = "Terminal: " + QString::fromStdString(line->terminalPath());
     if (!linkPath_.isEmpty()) text += "   Link: " + linkPath_;
   } else {
-    text = "Device: " + QString::fromStdString(line_->terminalPath());
+    text = "Device: " + QString::fromStdString(line->terminalPath());
   }
-  if (lineLost_) text += "   (line closed)";
-  status_->setText(text + QString("   Bytes received: %1").arg(received_));
+  if (session_.lineLost()) text += "   (line closed)";
+  status_->setText(text + QString("   Bytes received: %1").arg(session_.bytesReceived()));
 }
 
 }  // namespace vdisplay

@@ -1,14 +1,17 @@
 #include "terminal_line.h"
 
+#include "posix_speed.h"
+#include "pty_pair.h"
+
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 namespace vdisplay {
@@ -16,36 +19,6 @@ namespace {
 
 std::string failure(const std::string& what) {
   return what + ": " + std::strerror(errno);
-}
-
-bool makeRaw(int fd) {
-  termios t{};
-  if (tcgetattr(fd, &t) != 0) return false;
-  cfmakeraw(&t);
-  t.c_cflag |= CLOCAL | CREAD;
-  t.c_cc[VMIN] = 1;
-  t.c_cc[VTIME] = 0;
-  return tcsetattr(fd, TCSANOW, &t) == 0;
-}
-
-speed_t speedFor(int baudRate) {
-  static constexpr std::array<std::pair<int, speed_t>, 12> kSpeeds{{
-      {300, B300},
-      {600, B600},
-      {1200, B1200},
-      {2400, B2400},
-      {4800, B4800},
-      {9600, B9600},
-      {19200, B19200},
-      {38400, B38400},
-      {57600, B57600},
-      {115200, B115200},
-      {230400, B230400},
-      {460800, B460800},
-  }};
-  for (const auto& [rate, speed] : kSpeeds)
-    if (rate == baudRate) return speed;
-  return B0;
 }
 
 }  // namespace
@@ -59,37 +32,20 @@ TerminalLine::~TerminalLine() {
 }
 
 std::unique_ptr<TerminalLine> TerminalLine::openPseudoTerminal(std::string& error) {
-  int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (master < 0) {
-    error = failure("posix_openpt");
-    return nullptr;
-  }
-  char name[128];
-  if (grantpt(master) != 0 || unlockpt(master) != 0 || ptsname_r(master, name, sizeof name) != 0) {
-    error = failure("pseudo-terminal set-up");
-    close(master);
-    return nullptr;
-  }
-  int terminal = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (terminal < 0) {
-    error = failure(std::string("open ") + name);
-    close(master);
-    return nullptr;
-  }
-  if (!makeRaw(terminal) || !makeRaw(master) ||
-      fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK) != 0) {
+  std::optional<pty_pair::PtyPair> pair = pty_pair::OpenPtyPair(true, 0, error);
+  if (!pair) return nullptr;
+  if (!pty_pair::SetRaw(pair->terminal_fd) || !pty_pair::SetRaw(pair->master_fd)) {
     error = failure("raw mode");
-    close(terminal);
-    close(master);
+    pty_pair::ClosePtyPair(*pair);
     return nullptr;
   }
-  return std::unique_ptr<TerminalLine>(new TerminalLine(master, terminal, name));
+  return std::unique_ptr<TerminalLine>(
+      new TerminalLine(pair->master_fd, pair->terminal_fd, pair->terminal_path));
 }
 
 std::unique_ptr<TerminalLine> TerminalLine::openDevice(const std::string& path, int baudRate,
                                                        std::string& error) {
-  speed_t speed = speedFor(baudRate);
-  if (speed == B0) {
+  if (baudRate <= 0) {
     error = "unsupported baud rate " + std::to_string(baudRate);
     return nullptr;
   }
@@ -98,11 +54,11 @@ std::unique_ptr<TerminalLine> TerminalLine::openDevice(const std::string& path, 
     error = failure("open " + path);
     return nullptr;
   }
-  termios t{};
-  bool ok = isatty(fd) && makeRaw(fd) && tcgetattr(fd, &t) == 0 && cfsetspeed(&t, speed) == 0 &&
-            tcsetattr(fd, TCSANOW, &t) == 0;
+  // Any rate, through termios2 as the library sets it.
+  bool ok = isatty(fd) && pty_pair::SetRaw(fd) &&
+            vardlink::posix::SetArbitrarySpeed(fd, static_cast<uint32_t>(baudRate));
   if (!ok) {
-    error = failure("set up " + path);
+    error = failure("set up " + path + " at " + std::to_string(baudRate) + " baud");
     close(fd);
     return nullptr;
   }
@@ -110,12 +66,12 @@ std::unique_ptr<TerminalLine> TerminalLine::openDevice(const std::string& path, 
 }
 
 bool TerminalLine::readAvailable(std::vector<uint8_t>& out) {
-  uint8_t buffer[4096];
+  uint8_t buffer[kMaxReadBytes];
   for (;;) {
     ssize_t n = read(readFd_, buffer, sizeof buffer);
     if (n > 0) {
       out.insert(out.end(), buffer, buffer + n);
-      continue;
+      return true;  // more may be waiting: the notifier fires again
     }
     if (n < 0 && errno == EINTR) continue;
     return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);

@@ -15,7 +15,8 @@ class TerminalLine {
   // here so that the line survives the other program closing it.
   static std::unique_ptr<TerminalLine> openPseudoTerminal(std::string& error);
 
-  // Opens an existing device (a real serial port) raw at the given rate.
+  // Opens an existing device (a real serial port) raw at the given rate,
+  // any rate the device takes.
   static std::unique_ptr<TerminalLine> openDevice(const std::string& path, int baudRate,
                                                   std::string& error);
 
@@ -29,7 +30,12 @@ class TerminalLine {
   const std::string& terminalPath() const { return path_; }
   bool isPseudoTerminal() const { return terminalFd_ >= 0; }
 
-  // Reads what has arrived. False when the line is gone (hang-up, error).
+  // Most bytes that one readAvailable() takes, so that a flood is handled in
+  // bounded batches with the event loop running between them.
+  static constexpr size_t kMaxReadBytes = 4096;
+
+  // Appends what has arrived, at most kMaxReadBytes. False when the line is
+  // gone (hang-up, error).
   bool readAvailable(std::vector<uint8_t>& out);
 
   // A program that opened the terminal end exclusively (TIOCEXCL) leaves the

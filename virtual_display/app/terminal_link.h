@@ -1,6 +1,7 @@
 // A symbolic link that points another program at the display's terminal.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -8,24 +9,33 @@ namespace vdisplay {
 
 class TerminalLink {
  public:
-  // Creates linkPath -> target. An existing path is replaced only when it is
-  // a symbolic link into /dev/pts/ (one left by an earlier run); anything
-  // else is refused.
+  // Creates linkPath -> target and holds the lock file "linkPath.lock" while
+  // it exists. An existing path is replaced only when it is a symbolic link
+  // that resolves to a terminal in /dev/pts/ (one left by an earlier run) and
+  // no running display holds its lock; anything else is refused. The old
+  // link is swapped out in one step, and whatever appears at the path in the
+  // meantime is kept. beforeReplace runs between the check and the swap (for
+  // tests).
   static std::unique_ptr<TerminalLink> create(const std::string& linkPath,
-                                              const std::string& target, std::string& error);
+                                              const std::string& target, std::string& error,
+                                              const std::function<void()>& beforeReplace = {});
 
-  // Removes the link if it still points at the target.
+  // Removes the link if it still points at the target, and the lock file.
   ~TerminalLink();
   TerminalLink(const TerminalLink&) = delete;
   TerminalLink& operator=(const TerminalLink&) = delete;
 
   const std::string& path() const { return path_; }
 
+  // The lock file beside a link.
+  static std::string lockPathFor(const std::string& linkPath) { return linkPath + ".lock"; }
+
  private:
-  TerminalLink(std::string path, std::string target);
+  TerminalLink(std::string path, std::string target, int lockFd);
 
   std::string path_;
   std::string target_;
+  int lockFd_;
 };
 
 }  // namespace vdisplay

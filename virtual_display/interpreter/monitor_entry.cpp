@@ -43,9 +43,14 @@ std::string hoursMinutes(std::chrono::system_clock::time_point time) {
 }
 
 std::string formatEntry(const MonitorEntry& entry) {
-  std::string line = timeStamp(entry.time) + "  " + entry.name;
-  if (!entry.detail.empty()) line += ": " + entry.detail;
-  return line + "  [" + hexBytes(entry.bytes) + "]";
+  // A field never holds the separator or a line break.
+  auto field = [](std::string text) {
+    for (char& c : text)
+      if (c == '\t' || c == '\n' || c == '\r') c = ' ';
+    return text;
+  };
+  return timeStamp(entry.time) + '\t' + field(entry.name) + '\t' + field(entry.detail) + '\t' +
+         hexBytes(entry.bytes);
 }
 
 }  // namespace vdisplay

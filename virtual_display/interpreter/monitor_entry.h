@@ -25,7 +25,9 @@ std::string timeStamp(std::chrono::system_clock::time_point time);
 // "HH:MM" in local time.
 std::string hoursMinutes(std::chrono::system_clock::time_point time);
 
-// One line for a saved monitor: time, name, detail, bytes.
+// The one line of an entry in the log and in a saved monitor, without its
+// line break: "HH:MM:SS.mmm<TAB>name<TAB>detail<TAB>1B 51 43". Tabs and line
+// breaks inside a field become spaces; an empty detail leaves its field empty.
 std::string formatEntry(const MonitorEntry& entry);
 
 }  // namespace vdisplay

@@ -13,6 +13,8 @@
 #include <fstream>
 
 #include "command_line.h"
+#include "posix_speed.h"
+#include "pty_pair.h"
 #include "temp_dir.h"
 #include "terminal_line.h"
 #include "terminal_link.h"
@@ -45,6 +47,24 @@ TEST(TerminalLine, PassesEveryByteValueUnchanged) {
   for (int i = 0; i < 256; ++i) all[i] = static_cast<uint8_t>(i);
   ASSERT_EQ(write(peer, all.data(), all.size()), 256);
   EXPECT_EQ(readBytes(*line, 256), all);
+  close(peer);
+}
+
+TEST(TerminalLine, TakesABoundedBatchFromAFullLine) {
+  std::string error;
+  auto line = TerminalLine::openPseudoTerminal(error);
+  ASSERT_TRUE(line) << error;
+  int peer = open(line->terminalPath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  ASSERT_GE(peer, 0);
+  std::vector<uint8_t> block(4096, 0x01);
+  size_t sent = 0;
+  for (ssize_t n; (n = write(peer, block.data(), block.size())) > 0;) sent += n;
+  ASSERT_GT(sent, 2 * TerminalLine::kMaxReadBytes);  // the line holds more than one batch
+  std::vector<uint8_t> got;
+  EXPECT_TRUE(line->readAvailable(got));
+  EXPECT_GT(got.size(), 0u);
+  EXPECT_LE(got.size(), TerminalLine::kMaxReadBytes);
+  EXPECT_EQ(got.size() + readBytes(*line, sent - got.size()).size(), sent);  // nothing lost
   close(peer);
 }
 
@@ -87,6 +107,22 @@ TEST(TerminalLine, DeviceThatIsNotATerminalIsRefused) {
   EXPECT_NE(error.find("/dev/null"), std::string::npos);
   EXPECT_FALSE(TerminalLine::openDevice("/dev/null", 12345, error));
   EXPECT_NE(error.find("12345"), std::string::npos);
+}
+
+TEST(TerminalLine, DeviceTakesAnySpeed) {
+  std::string error;
+  std::optional<pty_pair::PtyPair> pair = pty_pair::OpenPtyPair(true, O_NONBLOCK, error);
+  ASSERT_TRUE(pair) << error;
+  for (int rate : {9600, 31250, 250000, 1234567}) {
+    auto line = TerminalLine::openDevice(pair->terminal_path, rate, error);
+    ASSERT_TRUE(line) << rate << ": " << error;
+    uint32_t speed = 0;
+    ASSERT_TRUE(vardlink::posix::ReadSpeed(line->readDescriptor(), speed));
+    EXPECT_EQ(speed, static_cast<uint32_t>(rate));
+  }
+  EXPECT_FALSE(TerminalLine::openDevice(pair->terminal_path, 0, error));
+  EXPECT_NE(error.find("baud rate 0"), std::string::npos) << error;
+  pty_pair::ClosePtyPair(*pair);
 }
 
 class TerminalLinkTest : public ::testing::Test {
@@ -141,6 +177,63 @@ TEST_F(TerminalLinkTest, LeavesALinkThatSomeoneElseRepointed) {
   EXPECT_EQ(fs::read_symlink(link), "/dev/pts/78");
 }
 
+TEST_F(TerminalLinkTest, JudgesAnOldLinkByWhereItResolves) {
+  const struct {
+    const char* old;
+    bool replaced;
+  } cases[] = {
+      {"/dev/pts/55", true},
+      {"/dev/pts/./55", true},
+      {"/dev/pts/../../etc/passwd", false},
+      {"/dev/pts/../pts/../../etc", false},
+      {"/dev/pts/ptmx", false},
+      {"pts/55", false},
+  };
+  for (const auto& c : cases) {
+    fs::remove(link);
+    fs::create_symlink(c.old, link);
+    auto made = TerminalLink::create(link, "/dev/pts/77", error);
+    EXPECT_EQ(made != nullptr, c.replaced) << c.old;
+    EXPECT_EQ(fs::read_symlink(link), c.replaced ? "/dev/pts/77" : c.old) << c.old;
+  }
+}
+
+TEST_F(TerminalLinkTest, RefusesTheLinkOfARunningDisplayAndTakesAStaleLock) {
+  auto first = TerminalLink::create(link, "/dev/pts/77", error);
+  ASSERT_TRUE(first) << error;
+  EXPECT_FALSE(TerminalLink::create(link, "/dev/pts/78", error));
+  EXPECT_NE(error.find("still running (pid " + std::to_string(getpid()) + ")"), std::string::npos)
+      << error;
+  EXPECT_EQ(fs::read_symlink(link), "/dev/pts/77");
+  first.reset();
+  EXPECT_FALSE(fs::exists(TerminalLink::lockPathFor(link)));
+
+  // A display that was killed leaves its link and an unlocked lock file.
+  fs::create_symlink("/dev/pts/77", link);
+  std::ofstream(TerminalLink::lockPathFor(link)) << "999999\n";
+  auto second = TerminalLink::create(link, "/dev/pts/78", error);
+  ASSERT_TRUE(second) << error;
+  EXPECT_EQ(fs::read_symlink(link), "/dev/pts/78");
+}
+
+TEST_F(TerminalLinkTest, KeepsWhatAppearsAtThePathWhileTheLinkIsMade) {
+  for (bool oldLink : {false, true}) {
+    fs::remove(link);
+    if (oldLink) fs::create_symlink("/dev/pts/55", link);
+    auto made = TerminalLink::create(link, "/dev/pts/77", error, [&] {
+      fs::remove(link);
+      std::ofstream(link) << "keep";
+    });
+    EXPECT_FALSE(made) << oldLink;
+    EXPECT_NE(error.find("not replaced"), std::string::npos) << error;
+    std::string content;
+    std::ifstream(link) >> content;
+    EXPECT_EQ(content, "keep") << oldLink;
+    EXPECT_FALSE(fs::exists(TerminalLink::lockPathFor(link)));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+  }
+}
+
 struct OptionsCase {
   std::vector<std::string> args;
   bool ok;
@@ -150,31 +243,48 @@ struct OptionsCase {
 TEST(CommandLine, ParsesTheOptions) {
   const OptionsCase cases[] = {
       {{}, true, {}},
-      {{"--link", "/tmp/x"}, true, {"/tmp/x", "", 9600, -1, false}},
+      {{"--link", "/tmp/x"}, true, {.linkPath = "/tmp/x"}},
+      {{"--link=/tmp/x"}, true, {.linkPath = "/tmp/x"}},
       {{"--device", "/dev/ttyUSB0", "--baud", "19200"},
        true,
-       {"", "/dev/ttyUSB0", 19200, -1, false}},
-      {{"--quit-after-ms", "500"}, true, {"", "", 9600, 500, false}},
-      {{"--help"}, true, {"", "", 9600, -1, true}},
+       {.devicePath = "/dev/ttyUSB0", .baudRate = 19200}},
+      {{"--device=/dev/ttyUSB0", "--baud=31250"},
+       true,
+       {.devicePath = "/dev/ttyUSB0", .baudRate = 31250}},
+      {{"--quit-after-ms", "500"}, true, {.quitAfterMs = 500}},
+      {{"--help"}, true, {.help = true}},
+      {{"-h"}, true, {.help = true}},
+      {{"--version"}, true, {.version = true}},
+      {{"--headless", "--log", "-", "--face=/tmp/face"},
+       true,
+       {.headless = true, .logPath = "-", .facePath = "/tmp/face"}},
       {{"--link"}, false, {}},
+      {{"--link", ""}, false, {}},
+      {{"--log"}, false, {}},
       {{"--baud", "fast"}, false, {}},
       {{"--baud", "-3"}, false, {}},
       {{"--link", "/tmp/x", "--device", "/dev/ttyS1"}, false, {}},
       {{"--colour"}, false, {}},
+      {{"stray"}, false, {}},
   };
   for (const OptionsCase& c : cases) {
     std::string error;
     std::optional<Options> got = parseOptions(c.args, error);
-    ASSERT_EQ(got.has_value(), c.ok) << (c.args.empty() ? "" : c.args[0]);
+    std::string label = c.args.empty() ? "" : c.args[0];
+    ASSERT_EQ(got.has_value(), c.ok) << label << " " << error;
     if (!got) {
       EXPECT_FALSE(error.empty());
       continue;
     }
-    EXPECT_EQ(got->linkPath, c.expected.linkPath);
-    EXPECT_EQ(got->devicePath, c.expected.devicePath);
-    EXPECT_EQ(got->baudRate, c.expected.baudRate);
-    EXPECT_EQ(got->quitAfterMs, c.expected.quitAfterMs);
-    EXPECT_EQ(got->help, c.expected.help);
+    EXPECT_EQ(got->linkPath, c.expected.linkPath) << label;
+    EXPECT_EQ(got->devicePath, c.expected.devicePath) << label;
+    EXPECT_EQ(got->baudRate, c.expected.baudRate) << label;
+    EXPECT_EQ(got->quitAfterMs, c.expected.quitAfterMs) << label;
+    EXPECT_EQ(got->help, c.expected.help) << label;
+    EXPECT_EQ(got->headless, c.expected.headless) << label;
+    EXPECT_EQ(got->logPath, c.expected.logPath) << label;
+    EXPECT_EQ(got->facePath, c.expected.facePath) << label;
+    EXPECT_EQ(got->version, c.expected.version) << label;
   }
 }
 

@@ -5,31 +5,21 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <utility>
 
-#include "device_speed.h"
+#include "posix_speed.h"
+#include "pty_pair.h"
 
 namespace vregister {
 namespace {
 
 std::string Failure(const std::string& what) {
   return what + ": " + std::strerror(errno);
-}
-
-bool MakeRaw(int fd) {
-  termios t{};
-  if (tcgetattr(fd, &t) != 0) return false;
-  cfmakeraw(&t);
-  t.c_cflag |= CLOCAL | CREAD;
-  t.c_cc[VMIN] = 1;
-  t.c_cc[VTIME] = 0;
-  return tcsetattr(fd, TCSANOW, &t) == 0;
 }
 
 }  // namespace
@@ -43,31 +33,15 @@ SerialEnd::~SerialEnd() {
 }
 
 std::unique_ptr<SerialEnd> SerialEnd::OpenPseudoTerminal(std::string& error) {
-  const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (master < 0) {
-    error = Failure("posix_openpt");
-    return nullptr;
-  }
-  char name[128];
-  if (grantpt(master) != 0 || unlockpt(master) != 0 || ptsname_r(master, name, sizeof name) != 0) {
-    error = Failure("pseudo-terminal set-up");
-    close(master);
-    return nullptr;
-  }
-  const int terminal = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (terminal < 0) {
-    error = Failure(std::string("open ") + name);
-    close(master);
-    return nullptr;
-  }
-  if (!MakeRaw(terminal) || !MakeRaw(master) ||
-      fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK) != 0) {
+  std::optional<pty_pair::PtyPair> pair = pty_pair::OpenPtyPair(true, 0, error);
+  if (!pair) return nullptr;
+  if (!pty_pair::SetRaw(pair->terminal_fd) || !pty_pair::SetRaw(pair->master_fd)) {
     error = Failure("raw mode");
-    close(terminal);
-    close(master);
+    pty_pair::ClosePtyPair(*pair);
     return nullptr;
   }
-  return std::unique_ptr<SerialEnd>(new SerialEnd(master, terminal, name));
+  return std::unique_ptr<SerialEnd>(
+      new SerialEnd(pair->master_fd, pair->terminal_fd, pair->terminal_path));
 }
 
 std::unique_ptr<SerialEnd> SerialEnd::OpenDevice(const std::string& path, uint32_t baud,
@@ -87,12 +61,12 @@ std::unique_ptr<SerialEnd> SerialEnd::OpenDevice(const std::string& path, uint32
     close(fd);
     return nullptr;
   }
-  if (!MakeRaw(fd)) {
+  if (!pty_pair::SetRaw(fd)) {
     error = Failure(path + ": raw mode");
     close(fd);
     return nullptr;
   }
-  if (!SetDeviceSpeed(fd, baud)) {
+  if (!vardlink::posix::SetArbitrarySpeed(fd, baud)) {
     error = Failure(path + ": speed " + std::to_string(baud));
     close(fd);
     return nullptr;

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "posix_speed.h"
+#include "pty_pair.h"
 
 namespace vardlink::test {
 namespace {
@@ -33,17 +34,14 @@ int MillisecondsLeft(Clock::time_point deadline) {
 
 PtyPeer::PtyPeer(int com_number)
     : com_number_(com_number), variable_("VARDLINK_COM" + std::to_string(com_number)) {
-  master_fd_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (master_fd_ < 0) Fail("posix_openpt");
-  if (grantpt(master_fd_) != 0 || unlockpt(master_fd_) != 0) Fail("grantpt/unlockpt");
-  char name[128];
-  if (ptsname_r(master_fd_, name, sizeof name) != 0) Fail("ptsname_r");
-  terminal_path_ = name;
+  std::string error;
   // The master end is raw by the kernel's default. Its termios calls would act
   // on the terminal end, whose settings belong to the library under test.
-  terminal_fd_ = open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (terminal_fd_ < 0) Fail("open terminal end");
-  fcntl(master_fd_, F_SETFL, fcntl(master_fd_, F_GETFL) | O_NONBLOCK);
+  std::optional<pty_pair::PtyPair> pair = pty_pair::OpenPtyPair(true, O_NONBLOCK, error);
+  if (!pair) throw std::runtime_error(error);
+  master_fd_ = pair->master_fd;
+  terminal_fd_ = pair->terminal_fd;
+  terminal_path_ = pair->terminal_path;
   setenv(variable_.c_str(), terminal_path_.c_str(), 1);
 }
 

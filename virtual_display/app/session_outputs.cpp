@@ -1,0 +1,88 @@
+// SPDX-License-Identifier: MIT
+#include "session_outputs.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace vdisplay {
+namespace {
+
+bool writeAll(int fd, const char* data, size_t size) {
+  while (size > 0) {
+    ssize_t n = ::write(fd, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+void reportOnce(bool& failed, const std::string& message) {
+  if (failed) return;
+  failed = true;
+  std::fprintf(stderr, "skarnel-virtual-display: %s\n", message.c_str());
+}
+
+}  // namespace
+
+std::unique_ptr<EntryLog> EntryLog::open(const std::string& path, std::string& error) {
+  if (path == "-") return std::unique_ptr<EntryLog>(new EntryLog(STDOUT_FILENO, false, path));
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    error = "log " + path + ": " + std::strerror(errno);
+    return nullptr;
+  }
+  return std::unique_ptr<EntryLog>(new EntryLog(fd, true, path));
+}
+
+EntryLog::EntryLog(int fd, bool owned, std::string path)
+    : fd_(fd), owned_(owned), path_(std::move(path)) {}
+
+EntryLog::~EntryLog() {
+  if (owned_) close(fd_);
+}
+
+void EntryLog::write(const std::vector<MonitorEntry>& entries) {
+  for (const MonitorEntry& entry : entries) writeLine(formatEntry(entry) + '\n');
+}
+
+void EntryLog::writeLine(const std::string& line) {
+  if (!writeAll(fd_, line.data(), line.size()))
+    reportOnce(failed_, "log " + path_ + ": " + std::strerror(errno));
+}
+
+std::string faceText(const DisplayState& state) {
+  std::string out;
+  for (int row = 0; row < state.screen.rows(); ++row) out += state.lineText(row) + '\n';
+  return out;
+}
+
+bool FaceFile::update(const DisplayState& state, std::string& error) {
+  std::string text = faceText(state);
+  if (hasWritten_ && text == written_) return true;
+  const std::string temporary = path_ + ".new." + std::to_string(getpid());
+  int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  bool ok = fd >= 0 && writeAll(fd, text.data(), text.size());
+  if (fd >= 0 && close(fd) != 0) ok = false;
+  if (ok && rename(temporary.c_str(), path_.c_str()) != 0) ok = false;
+  if (!ok) {
+    error = "face " + path_ + ": " + std::strerror(errno);
+    unlink(temporary.c_str());
+    return false;
+  }
+  written_ = std::move(text);
+  hasWritten_ = true;
+  return true;
+}
+
+void FaceFile::update(const DisplayState& state) {
+  std::string error;
+  if (!update(state, error)) reportOnce(failed_, error);
+}
+
+}  // namespace vdisplay

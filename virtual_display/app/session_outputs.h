@@ -1,0 +1,58 @@
+// SPDX-License-Identifier: MIT
+// What the display writes for scripts: the log of monitor entries and the
+// face's text.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "display_state.h"
+#include "monitor_entry.h"
+
+namespace vdisplay {
+
+// One line per entry (formatEntry), written as it comes; "-" is standard
+// output.
+class EntryLog {
+ public:
+  static std::unique_ptr<EntryLog> open(const std::string& path, std::string& error);
+  ~EntryLog();
+  EntryLog(const EntryLog&) = delete;
+  EntryLog& operator=(const EntryLog&) = delete;
+
+  // Each line reaches the file before the next is formatted. A failed write
+  // is reported once on standard error.
+  void write(const std::vector<MonitorEntry>& entries);
+
+ private:
+  EntryLog(int fd, bool owned, std::string path);
+  void writeLine(const std::string& line);
+
+  int fd_;
+  bool owned_;
+  std::string path_;
+  bool failed_ = false;
+};
+
+// The face's rows as the display shows them, one a line.
+std::string faceText(const DisplayState& state);
+
+// Rewrites its file (a temporary file renamed into place) whenever the
+// face's text changes, so that a reader never sees half a face.
+class FaceFile {
+ public:
+  explicit FaceFile(std::string path) : path_(std::move(path)) {}
+  // False and a message when the file cannot be written.
+  bool update(const DisplayState& state, std::string& error);
+  // As above; a failure is reported once on standard error.
+  void update(const DisplayState& state);
+
+ private:
+  std::string path_;
+  std::string written_;
+  bool hasWritten_ = false;
+  bool failed_ = false;
+};
+
+}  // namespace vdisplay

@@ -1,0 +1,157 @@
+// SPDX-License-Identifier: MIT
+// Floods the display's terminal at pseudo-terminal speed, with the window
+// (off screen unless a display is set) and without it, and prints for each
+// flood the peak resident memory above the same process's idle peak, the
+// longest the event loop went without running a 10 ms timer, and whether
+// every byte reached the log. Each flood runs in a process of its own, so
+// that one peak does not hide the next.
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "display_session.h"
+#include "line_monitor.h"
+#include "main_window.h"
+#include "session_outputs.h"
+#include "terminal_line.h"
+
+namespace {
+
+using namespace vdisplay;
+
+struct Flood {
+  const char* name;
+  size_t size;
+  bool random;  // else bytes the display does not know (00)
+};
+
+const Flood kFloods[] = {
+    {"10 MB random", 10'000'000, true},
+    {"1 MiB unknown", 1 << 20, false},
+};
+
+long peakKb() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+  return -1;
+}
+
+// Sum of the bytes in the log's last field, so that every byte is counted.
+size_t loggedBytes(const std::string& path) {
+  std::ifstream in(path);
+  size_t count = 0;
+  for (std::string line; std::getline(in, line);) {
+    size_t tab = line.rfind('\t');
+    if (tab == std::string::npos || tab + 1 == line.size()) continue;
+    count += (line.size() - tab) / 3;  // "XX" and a separator each
+  }
+  return count;
+}
+
+int runFlood(const Flood& flood, bool withWindow, int argc, char** argv) {
+  QApplication app(argc, argv);
+  std::string error;
+  std::unique_ptr<TerminalLine> line = TerminalLine::openPseudoTerminal(error);
+  if (!line) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return 1;
+  }
+  const std::string terminal = line->terminalPath();
+  std::unique_ptr<MainWindow> window;
+  std::unique_ptr<DisplaySession> headless;
+  if (withWindow) {
+    window = std::make_unique<MainWindow>(std::move(line), QString());
+    window->show();
+  } else {
+    headless = std::make_unique<DisplaySession>(std::move(line));
+  }
+  DisplaySession& session = window ? window->session() : *headless;
+  char logPath[] = "/tmp/vdisplay-flood-XXXXXX";
+  int logFd = mkstemp(logPath);
+  close(logFd);
+  session.setLog(EntryLog::open(logPath, error));
+
+  std::vector<uint8_t> bytes(flood.size, 0);
+  if (flood.random) {
+    std::mt19937 generator(7);
+    for (uint8_t& b : bytes) b = static_cast<uint8_t>(generator());
+  }
+  // Idle: the window shown and drawn, the line open, before the flood.
+  QTimer::singleShot(300, &app, &QApplication::quit);
+  app.exec();
+  const long idleKb = peakKb();
+
+  int writer = open(terminal.c_str(), O_WRONLY | O_NOCTTY);
+  std::thread feed([&] {
+    for (size_t done = 0; done < bytes.size();) {
+      ssize_t n = write(writer, bytes.data() + done, bytes.size() - done);
+      if (n <= 0) break;
+      done += static_cast<size_t>(n);
+    }
+  });
+  QElapsedTimer clock, sinceTick;
+  clock.start();
+  sinceTick.start();
+  qint64 longestStall = 0;
+  QTimer ticker;
+  QObject::connect(&ticker, &QTimer::timeout, [&] {
+    longestStall = std::max(longestStall, sinceTick.restart());
+    if (session.bytesReceived() >= bytes.size()) app.quit();
+  });
+  ticker.start(10);
+  app.exec();
+  const qint64 elapsed = clock.elapsed();
+  feed.join();
+  session.finish();
+  const long floodKb = peakKb();
+  const size_t logged = loggedBytes(logPath);
+  unlink(logPath);
+  close(writer);
+
+  std::printf(
+      "%-14s %-8s  idle %6ld kB  peak %+7ld kB (limit +102400)  loop stall %4lld ms  "
+      "%6.1f MB/s  logged %zu of %zu%s\n",
+      flood.name, withWindow ? "window" : "headless", idleKb, floodKb - idleKb,
+      static_cast<long long>(longestStall), bytes.size() / 1e3 / std::max<qint64>(elapsed, 1),
+      logged, bytes.size(), logged == bytes.size() ? "" : "  MISSING BYTES");
+  if (window)
+    std::printf("%27s monitor keeps %zu entries\n", "", window->monitor().entries().size());
+  return logged == bytes.size() ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (!std::getenv("DISPLAY") && !std::getenv("QT_QPA_PLATFORM"))
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  int failures = 0;
+  for (const Flood& flood : kFloods)
+    for (bool withWindow : {true, false}) {
+      std::fflush(stdout);
+      pid_t child = fork();
+      if (child == 0) {
+        int status = runFlood(flood, withWindow, argc, argv);
+        std::fflush(stdout);
+        _exit(status);
+      }
+      int status = 0;
+      waitpid(child, &status, 0);
+      if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) ++failures;
+    }
+  return failures == 0 ? 0 : 1;
+}
