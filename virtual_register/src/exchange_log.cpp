@@ -22,6 +22,13 @@ std::string TimeStamp() {
   return text;
 }
 
+// A field never holds the separator or a line break (a path might).
+std::string Field(std::string text) {
+  for (char& c : text)
+    if (c == '\t' || c == '\n' || c == '\r') c = ' ';
+  return text;
+}
+
 FILE* OpenForWriting(const std::string& path, std::string& error) {
   FILE* file = std::fopen(path.c_str(), "w");
   if (!file) error = path + ": " + std::strerror(errno);
@@ -59,8 +66,8 @@ ExchangeLog::~ExchangeLog() {
 void ExchangeLog::Entry(const std::string& name, const std::string& detail,
                         const std::vector<uint8_t>& bytes) {
   if (!file_) return;
-  std::fprintf(file_, "%s\t%s\t%s\t%s\n", TimeStamp().c_str(), name.c_str(), detail.c_str(),
-               HexBytes(bytes).c_str());
+  std::fprintf(file_, "%s\t%s\t%s\t%s\n", TimeStamp().c_str(), Field(name).c_str(),
+               Field(detail).c_str(), HexBytes(bytes).c_str());
   std::fflush(file_);
 }
 
