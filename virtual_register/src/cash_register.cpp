@@ -178,10 +178,13 @@ void CashRegister::ReceiveBlock() {
     frame.push_back(static_cast<uint8_t>(value));
   }
   const Bytes data(frame.begin() + 1, frame.end() - 1);
-  if (length == 0 || length > vardlink::kMaxReceiveLength ||
-      CheckByte(Bytes(frame.begin(), frame.end() - 1)) != frame.back()) {
-    log_.Entry("bad block", length == 0 ? "from host, length 0" : "from host, wrong check byte",
-               frame);
+  const char* fault = nullptr;
+  if (length == 0 || length > vardlink::kMaxReceiveLength)
+    fault = "from host, length out of range";
+  else if (CheckByte(Bytes(frame.begin(), frame.end() - 1)) != frame.back())
+    fault = "from host, wrong check byte";
+  if (fault) {
+    log_.Entry("bad block", fault, frame);
     Answer({ctl::kNak}, "NAK", "to host");
     return;
   }
