@@ -1,0 +1,97 @@
+// SPDX-License-Identifier: MIT
+// vardlink-register: a virtual cash register for the library's block
+// protocol, on a pseudo-terminal or a serial device.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <string>
+
+#include "cash_register.h"
+#include "exchange_log.h"
+#include "journal_file.h"
+#include "options.h"
+#include "project_version.h"
+#include "serial_end.h"
+#include "terminal_link.h"
+
+namespace {
+
+constexpr int kExitError = 1;
+constexpr int kExitUsage = 2;
+constexpr const char* kProgram = "vardlink-register";
+
+int stop_pipe[2] = {-1, -1};
+
+void OnStopSignal(int) {
+  const char byte = 0;
+  [[maybe_unused]] const ssize_t n = write(stop_pipe[1], &byte, 1);
+}
+
+int Fail(const std::string& message) {
+  std::fprintf(stderr, "%s: %s\n", kProgram, message.c_str());
+  return kExitError;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace vregister;
+  std::string error;
+  const std::optional<Options> options = ParseOptions(argc, argv, error);
+  if (!options) {
+    std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", kProgram, error.c_str(), kProgram);
+    return kExitUsage;
+  }
+  if (options->help) {
+    std::fputs(UsageText().c_str(), stdout);
+    return 0;
+  }
+  if (options->version) {
+    std::printf("%s %s\n", kProgram, SKARNEL_VERSION);
+    return 0;
+  }
+
+  std::vector<Bytes> journal;
+  if (!options->journal.empty()) {
+    auto records = ReadJournal(options->journal, error);
+    if (!records) return Fail(error);
+    journal = std::move(*records);
+  }
+
+  ExchangeLog log;
+  ReceivedFile received;
+  if (!log.Open(options->log, error) || !received.Open(options->received, error))
+    return Fail(error);
+
+  if (pipe2(stop_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return Fail("pipe failed");
+  struct sigaction action {};
+  action.sa_handler = OnStopSignal;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGINT, &action, nullptr);
+  signal(SIGPIPE, SIG_IGN);
+
+  std::unique_ptr<SerialEnd> line =
+      options->device.empty() ? SerialEnd::OpenPseudoTerminal(error)
+                              : SerialEnd::OpenDevice(options->device, options->baud, error);
+  if (!line) return Fail(error);
+  std::unique_ptr<TerminalLink> link;
+  if (!options->link.empty()) {
+    link = TerminalLink::Create(options->link, line->Path(), error);
+    if (!link) return Fail(error);
+  }
+
+  std::printf("%s\n", line->Path().c_str());
+  std::fflush(stdout);
+  std::string ready = line->Path() + ", " + std::to_string(journal.size()) + " journal records";
+  if (options->address) ready += ", station " + std::to_string(*options->address);
+  if (options->fault != Fault::kNone) ready += std::string(", fault ") + FaultLabel(options->fault);
+  log.Entry("ready", ready, {});
+
+  CashRegister cash_register(*line, *options, std::move(journal), log, received, stop_pipe[0]);
+  const bool clean = cash_register.Run();
+  log.Entry("stop", clean ? "signal" : "line gone", {});
+  return clean ? 0 : Fail(line->Path() + ": the line is gone");
+}
