@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "line_monitor.h"
+#include "log_line.h"
 
 #include <QAbstractTableModel>
 #include <QFile>
@@ -42,13 +43,13 @@ class MonitorModel : public QAbstractTableModel {
     if (role == Qt::ToolTipRole && index.column() < 2) return {};
     switch (index.column()) {
       case 0:
-        return QString::fromStdString(timeStamp(entry.time));
+        return QString::fromStdString(log_line::TimeStamp(entry.time));
       case 1:
         return QString::fromStdString(entry.name);
       case 2:
         return QString::fromStdString(entry.detail);
       default:
-        return QString::fromStdString(hexBytes(entry.bytes));
+        return QString::fromStdString(log_line::HexBytes(entry.bytes));
     }
   }
 

@@ -17,12 +17,6 @@ struct MonitorEntry {
   bool recognised = true;
 };
 
-// "1B 51 43".
-std::string hexBytes(const std::vector<uint8_t>& bytes);
-
-// "HH:MM:SS.mmm" in local time.
-std::string timeStamp(std::chrono::system_clock::time_point time);
-
 // "HH:MM" in local time.
 std::string hoursMinutes(std::chrono::system_clock::time_point time);
 

@@ -6,6 +6,7 @@
 
 #include "command_parser.h"
 #include "interpreter_fixture.h"
+#include "log_line.h"
 
 namespace vdisplay::test {
 namespace {
@@ -187,9 +188,9 @@ std::string shortForm(const std::vector<MonitorEntry>& entries) {
   for (const MonitorEntry& e : entries) {
     if (!out.empty()) out += ' ';
     if (e.name == "Unknown")
-      out += "U[" + hexBytes(e.bytes) + "]";
+      out += "U[" + log_line::HexBytes(e.bytes) + "]";
     else if (e.name == "Incomplete command")
-      out += "I[" + hexBytes(e.bytes) + "]";
+      out += "I[" + log_line::HexBytes(e.bytes) + "]";
     else
       out += e.name;
   }
@@ -255,7 +256,7 @@ Outcome feedInChunks(const std::vector<uint8_t>& bytes, const std::vector<size_t
   Outcome out;
   auto keep = [&out](const std::vector<MonitorEntry>& entries) {
     for (const MonitorEntry& e : entries)
-      out.entries.push_back(describe(e) + " " + hexBytes(e.bytes));
+      out.entries.push_back(describe(e) + " " + log_line::HexBytes(e.bytes));
   };
   size_t start = 0;
   for (size_t cut : cuts) {

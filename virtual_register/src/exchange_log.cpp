@@ -6,28 +6,10 @@
 #include <cstring>
 #include <ctime>
 
+#include "log_line.h"
+
 namespace vregister {
 namespace {
-
-std::string TimeStamp() {
-  const auto now = std::chrono::system_clock::now();
-  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-  const auto ms =
-      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()) % 1000;
-  std::tm local{};
-  localtime_r(&seconds, &local);
-  char text[32];
-  std::snprintf(text, sizeof text, "%02d:%02d:%02d.%03d", local.tm_hour, local.tm_min, local.tm_sec,
-                static_cast<int>(ms.count()));
-  return text;
-}
-
-// A field never holds the separator or a line break (a path might).
-std::string Field(std::string text) {
-  for (char& c : text)
-    if (c == '\t' || c == '\n' || c == '\r') c = ' ';
-  return text;
-}
 
 FILE* OpenForWriting(const std::string& path, std::string& error) {
   FILE* file = std::fopen(path.c_str(), "w");
@@ -36,17 +18,6 @@ FILE* OpenForWriting(const std::string& path, std::string& error) {
 }
 
 }  // namespace
-
-std::string HexBytes(const std::vector<uint8_t>& bytes) {
-  std::string text;
-  for (uint8_t b : bytes) {
-    char digits[4];
-    std::snprintf(digits, sizeof digits, "%02X", b);
-    if (!text.empty()) text += ' ';
-    text += digits;
-  }
-  return text;
-}
 
 bool ExchangeLog::Open(const std::string& path, std::string& error) {
   if (path.empty()) return true;
@@ -66,8 +37,8 @@ ExchangeLog::~ExchangeLog() {
 void ExchangeLog::Entry(const std::string& name, const std::string& detail,
                         const std::vector<uint8_t>& bytes) {
   if (!file_) return;
-  std::fprintf(file_, "%s\t%s\t%s\t%s\n", TimeStamp().c_str(), Field(name).c_str(),
-               Field(detail).c_str(), HexBytes(bytes).c_str());
+  const std::string line = log_line::Format(std::chrono::system_clock::now(), name, detail, bytes);
+  std::fprintf(file_, "%s\n", line.c_str());
   std::fflush(file_);
 }
 
@@ -83,7 +54,7 @@ ReceivedFile::~ReceivedFile() {
 
 void ReceivedFile::Add(const std::vector<uint8_t>& block) {
   if (!file_) return;
-  std::fprintf(file_, "%s\n", HexBytes(block).c_str());
+  std::fprintf(file_, "%s\n", log_line::HexBytes(block).c_str());
   std::fflush(file_);
 }
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // One line per exchange, flushed as it happens, in the virtual display's
-// monitor format: HH:MM:SS.mmm TAB name TAB detail TAB bytes as "01 06".
+// monitor format (log_line.h).
 #pragma once
 
 #include <cstdint>
@@ -9,8 +9,6 @@
 #include <vector>
 
 namespace vregister {
-
-std::string HexBytes(const std::vector<uint8_t>& bytes);
 
 class ExchangeLog {
  public:

@@ -15,6 +15,7 @@
 
 #include "exchange_log.h"
 #include "journal_file.h"
+#include "log_line.h"
 #include "register_line.h"
 #include "vardlink.h"
 
@@ -23,7 +24,7 @@ namespace {
 
 std::string HexLines(const std::vector<Bytes>& blocks) {
   std::string text;
-  for (const Bytes& block : blocks) text += HexBytes(block) + "\n";
+  for (const Bytes& block : blocks) text += log_line::HexBytes(block) + "\n";
   return text;
 }
 
