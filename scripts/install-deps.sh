@@ -7,7 +7,7 @@ set -euo pipefail
 declare -A GROUP
 GROUP[build]="build-essential cmake pkg-config libgtest-dev libgmock-dev qt6-base-dev libgl-dev libzint-dev"
 GROUP[run]="fonts-wqy-microhei fonts-liberation xfonts-base"
-GROUP[test]="python3 xvfb xdotool x11-utils libzxing-dev libbenchmark-dev clang libclang-rt-14-dev g++-mingw-w64-x86-64 wine wine64"
+GROUP[test]="python3 ser2net xvfb xdotool x11-utils libzxing-dev libbenchmark-dev clang libclang-rt-14-dev g++-mingw-w64-x86-64 wine wine64"
 
 wanted=()
 for group in "$@"; do
