@@ -109,6 +109,10 @@ class Rfc2217Transport final : public SocketTransport {
   Progress TryWrite(const uint8_t* data, uint32_t count, uint32_t& written) override {
     std::lock_guard lock(mutex_);
     written = 0;
+    if (failed_) {
+      errno = ECONNRESET;
+      return Progress::kFailed;
+    }
     if (!queued_.empty()) {
       const Progress p = SendQueued();
       if (p != Progress::kDone) return p;
