@@ -55,9 +55,16 @@ class NetLine {
       uint8_t buffer[65536];
       while (!stop_) {
         pollfd p{peer_.MasterFd(), POLLIN, 0};
-        if (poll(&p, 1, 20) == 1) (void)!read(peer_.MasterFd(), buffer, sizeof buffer);
+        if (poll(&p, 1, 20) != 1) continue;
+        const ssize_t n = read(peer_.MasterFd(), buffer, sizeof buffer);
+        if (n > 0) received_ += static_cast<uint64_t>(n);
       }
     });
+  }
+  // Waits (at most two seconds) until `total` bytes have reached the terminal.
+  void WaitReceived(uint64_t total) const {
+    const auto limit = Clock::now() + seconds(2);
+    while (received_ < total && Clock::now() < limit) std::this_thread::yield();
   }
   void StopDraining() {
     stop_ = true;
@@ -69,6 +76,7 @@ class NetLine {
   std::unique_ptr<Ser2netServer> server_;
   int32_t handle_ = -1;
   std::atomic<bool> stop_{false};
+  std::atomic<uint64_t> received_{0};
   std::thread drainer_;
 };
 
@@ -79,9 +87,16 @@ void BM_NetSendString(benchmark::State& state) {
   const std::vector<uint8_t> data(static_cast<size_t>(state.range(0)), 0x5A);
   const auto count = static_cast<int32_t>(data.size());
   const int fd = line.Fd();
+  // Each pair starts on an empty line, so that neither side meets the other's
+  // bytes still on their way through the server.
+  uint64_t sent = 0;
   RunPaired(
-      state, kBatch, [] {}, [&] { SendString(data.data(), count); },
-      [&] { WriteAll(fd, data.data(), data.size()); });
+      state, kBatch,
+      [&] {
+        line.WaitReceived(sent);
+        sent += 2 * kBatch * data.size();
+      },
+      [&] { SendString(data.data(), count); }, [&] { WriteAll(fd, data.data(), data.size()); });
   state.SetBytesProcessed(state.iterations() * kBatch * count);
 }
 BENCHMARK(BM_NetSendString)->Arg(1)->Arg(64)->Arg(4096)->UseManualTime()->Iterations(5000);
