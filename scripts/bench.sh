@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds the benchmarks in a Release tree (build/bench, configured with the
-# tests, whose pseudo-terminal peer they share) and runs them: the library and
+# Builds the benchmarks in a Release tree (build/bench, without the tests; the
+# pseudo-terminal peer comes from vardlink_test_support) and runs them: the library and
 # Skarnel's command path beside bare system calls on the same pseudo-terminal,
 # then Skarnel's start-up beside a bare Qt window. Extra
 # arguments go to skarnel_benchmarks (e.g. --benchmark_filter=SendByte).
@@ -12,7 +12,7 @@ dir=${SKARNEL_BENCH_BUILD_DIR:-build/bench}
 
 mkdir -p "$dir"
 echo "Building $dir (log in $dir/build.log)"
-if ! { cmake -S . -B "$dir" -DSKARNEL_BENCHMARKS=ON -DCMAKE_BUILD_TYPE=Release -DSKARNEL_TESTS=ON &&
+if ! { cmake -S . -B "$dir" -DSKARNEL_BENCHMARKS=ON -DCMAKE_BUILD_TYPE=Release -DSKARNEL_TESTS=OFF &&
   cmake --build "$dir" -j "${JOBS:-$(nproc)}" --target skarnel_benchmarks skarnel_startup_bench; } >"$dir/build.log" 2>&1; then
   tail -n 40 "$dir/build.log"
   exit 1

@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "control_bytes.h"
+#include "port_core.h"
 #include "port_state.h"
-#include "vardlink.h"
 
 namespace vardlink {
 namespace {
@@ -14,7 +14,7 @@ namespace {
 // Sends SOH until the peer answers ACK; false after kAnnounceAttempts.
 bool Announce() {
   for (int attempt = 0; attempt < kAnnounceAttempts; ++attempt) {
-    SendByte(ctl::kSoh);
+    WriteByte(ctl::kSoh);
     if (AwaitReply(ctl::kAck, ctl::kNak) == ctl::kAck) return true;
   }
   return false;
@@ -24,9 +24,9 @@ bool Announce() {
 // answers NAK and returns false.
 bool ReceiveBytes(uint8_t* buffer, int count, uint8_t& sum) {
   for (int i = 0; i < count; ++i) {
-    const int16_t value = ReadByte();
+    const int16_t value = ReadOneByte();
     if (value < 0) {
-      SendByte(ctl::kNak);
+      WriteByte(ctl::kNak);
       return false;
     }
     buffer[i] = static_cast<uint8_t>(value);
@@ -40,20 +40,16 @@ bool ReceiveBytes(uint8_t* buffer, int count, uint8_t& sum) {
 int16_t AwaitReply(uint8_t first, uint8_t second) {
   int16_t value = -1;
   for (int read = 0; read < kReplyReads; ++read) {
-    value = ReadByte();
+    value = ReadOneByte();
     if (value == first || value == second) break;
   }
   return value;
 }
 
-}  // namespace vardlink
-
-using namespace vardlink;
-
-extern "C" int32_t SendStream(const uint8_t* data, uint8_t length) {
+int32_t SendBlock(const uint8_t* data, uint8_t length) {
   if (length == 0 || length > kMaxSendLength) return 0;
   if (!Announce()) return 0;
-  EmptyCom232();
+  PurgeReceived();
 
   uint8_t frame[256];
   frame[0] = length;
@@ -61,23 +57,25 @@ extern "C" int32_t SendStream(const uint8_t* data, uint8_t length) {
   uint8_t sum = length;
   for (int i = 1; i <= length; ++i) sum = static_cast<uint8_t>(sum + frame[i]);
   frame[length + 1] = static_cast<uint8_t>(-sum);
-  SendString(frame, length + 2);
+  WriteBytes(frame, length + 2);
 
   return AwaitReply(ctl::kAck, ctl::kNak) == ctl::kAck ? ctl::kAck : 0;
 }
 
-extern "C" int32_t ReadStream(uint8_t* buffer) {
+int32_t ReceiveBlock(uint8_t* buffer) {
   if (!JournalRequested) return 0;
   if (AwaitReply(ctl::kSoh, ctl::kNak) != ctl::kSoh) return 0;
-  EmptyCom232();
-  SendByte(ctl::kAck);
+  PurgeReceived();
+  WriteByte(ctl::kAck);
 
-  const int16_t length = ReadByte();
+  const int16_t length = ReadOneByte();
   if (length < 1 || length > kMaxReceiveLength) return 0;
   uint8_t sum = static_cast<uint8_t>(length);
   // The data bytes, then the check byte as received.
   if (!ReceiveBytes(buffer, length + 1, sum)) return 0;
   if (sum != 0) return 0;
-  SendByte(ctl::kAck);
+  WriteByte(ctl::kAck);
   return length;
 }
+
+}  // namespace vardlink

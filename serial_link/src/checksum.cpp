@@ -1,16 +1,13 @@
 // CalcChecksum: XOR of a DLE-framed message's payload, then ETX.
+#include "checksum.h"
+
 #include "control_bytes.h"
-#include "vardlink.h"
 
-namespace {
-// The opening pair (DLE STX) is never counted.
-constexpr int32_t kPayloadStart = 2;
-}  // namespace
+namespace vardlink {
 
-extern "C" uint8_t CalcChecksum(const uint8_t* frame, int32_t length) {
-  using namespace vardlink;
+uint8_t FrameChecksum(const uint8_t* frame, int32_t length) {
   uint8_t check = 0;
-  for (int32_t pos = kPayloadStart; pos < length; ++pos) {
+  for (int32_t pos = kChecksumPayloadStart; pos < length; ++pos) {
     if (frame[pos] == ctl::kDle) {
       // A DLE is never counted itself; the byte after it is data, unless it
       // is ETX. A DLE with nothing after it inside the length ends the frame.
@@ -20,3 +17,5 @@ extern "C" uint8_t CalcChecksum(const uint8_t* frame, int32_t length) {
   }
   return check ^ ctl::kEtx;
 }
+
+}  // namespace vardlink

@@ -3,9 +3,9 @@
 
 #include <cstring>
 
+#include "block_exchange.h"
 #include "messages.h"
 #include "port_state.h"
-#include "vardlink.h"
 
 namespace vardlink {
 namespace {
@@ -38,19 +38,16 @@ bool LengthFits(uint8_t type, int32_t n, const uint8_t* block) {
 }
 
 }  // namespace
-}  // namespace vardlink
 
-using namespace vardlink;
-
-extern "C" int32_t GetFlowBill(uint8_t* record) {
+int32_t NextJournalRecord(uint8_t* record) {
   if (!JournalRequested) {
-    if (SendStream(kRequest, sizeof kRequest) == 0) return -1;
+    if (SendBlock(kRequest, sizeof kRequest) == 0) return -1;
     JournalRequested = true;
   }
 
   // Zeroed so that no test below looks at bytes left from an earlier call.
   uint8_t block[256] = {};
-  const int32_t n = ReadStream(block);
+  const int32_t n = ReceiveBlock(block);
   if (n <= 0) return EndTransfer(kNoBlock);
   if (block[0] == 0x00 && block[1] == 0x00) return EndTransfer(0);
   if (block[0] != kJournalMarker) return Refuse(gb2312::kNotJournalRecord, kNotRecord);
@@ -61,3 +58,5 @@ extern "C" int32_t GetFlowBill(uint8_t* record) {
   std::memcpy(record, block + 1, n - 1);
   return n - 1;
 }
+
+}  // namespace vardlink

@@ -6,6 +6,9 @@
 
 namespace vardlink {
 
+// GetFlowBill; `record` is never null.
+int32_t NextJournalRecord(uint8_t* record);
+
 inline constexpr uint8_t kJournalMarker = 'F';
 inline constexpr int kJournalTypeCount = 25;
 

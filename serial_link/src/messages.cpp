@@ -1,7 +1,6 @@
 #include "messages.h"
 
 #include "platform.h"
-#include "vardlink.h"
 
 namespace vardlink {
 
@@ -41,8 +40,8 @@ void ShowSystemError(uint32_t code) {
   ShowError(text);
 }
 
-}  // namespace vardlink
-
-extern "C" void VardlinkSetMessagePresenter(VardlinkPresenter presenter) {
-  vardlink::host_presenter = presenter;
+void SetHostPresenter(VardlinkPresenter presenter) {
+  host_presenter = presenter;
 }
+
+}  // namespace vardlink

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "vardlink.h"
+
 namespace vardlink {
 
 // Fixed texts, stored as GB2312 bytes.
@@ -15,6 +17,9 @@ extern const char kNotJournalRecord[];   // 不是收款机流水记录
 extern const char kRecordTypeError[];    // 流水记录类型码错！
 extern const char kRecordLengthError[];  // 流水记录长度格式错！
 }  // namespace gb2312
+
+// VardlinkSetMessagePresenter.
+void SetHostPresenter(VardlinkPresenter presenter);
 
 // Shows a UTF-8 text; returns when the operator has dismissed it.
 void ShowError(const std::string& utf8_text);

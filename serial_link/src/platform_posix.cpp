@@ -2,15 +2,20 @@
 // The platform layer on POSIX: one open port per process, a terminal device or
 // a network connection behind posix::Transport. The handle is the transport's
 // descriptor; this backend keeps the read time-out and does all the waiting
-// (poll() against a monotonic deadline).
+// (poll() against a monotonic deadline). A purge or close from another thread
+// ends a wait through an eventfd polled beside the port's descriptor.
 #include <iconv.h>
 #include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <thread>
 
@@ -51,21 +56,28 @@ uint32_t ReadWaitMs(const Timeouts& t) {
   return total > kMaxDword ? kMaxDword : static_cast<uint32_t>(total);
 }
 
-// Waits for `events` until `deadline`. 1 when ready, 0 on time-out, -1 with
-// errno set when the line is gone.
-int WaitFor(int fd, short events, Clock::time_point deadline) {
+enum class Wait : uint8_t { kReady, kTimedOut, kWoken, kGone };
+
+// Waits for `events` on `fd` until `deadline`, or until `wake_fd` is
+// signalled (then drained). kGone with errno set when the line is gone.
+Wait WaitFor(int fd, short events, Clock::time_point deadline, int wake_fd) {
   for (;;) {
-    pollfd p{fd, events, 0};
-    const int n = poll(&p, 1, MillisecondsLeft(deadline));
+    pollfd p[2] = {{fd, events, 0}, {wake_fd, POLLIN, 0}};
+    const int n = poll(p, 2, MillisecondsLeft(deadline));
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return -1;
+    if (n < 0) return Wait::kGone;
     if (n == 0) {
-      if (Clock::now() >= deadline) return 0;
+      if (Clock::now() >= deadline) return Wait::kTimedOut;
       continue;  // a wait longer than one poll() allows
     }
-    if (p.revents & POLLNVAL) return FailWith(EBADF, -1);
-    if (p.revents & events) return 1;
-    return FailWith(EIO, -1);  // POLLHUP or POLLERR alone: the device is gone
+    if (p[1].revents & POLLIN) {
+      eventfd_t count = 0;
+      eventfd_read(wake_fd, &count);
+      return Wait::kWoken;
+    }
+    if (p[0].revents & POLLNVAL) return FailWith(EBADF, Wait::kGone);
+    if (p[0].revents & events) return Wait::kReady;
+    return FailWith(EIO, Wait::kGone);  // POLLHUP or POLLERR alone: the device is gone
   }
 }
 
@@ -84,10 +96,23 @@ std::string Convert(const char* to, const char* from, const std::string& text) {
   return out;
 }
 
+// One thread at a time uses the port, except that PurgeReceive and Close may
+// come from another thread while a read or write waits: every call holds
+// mutex_, a wait releases it, and a purge or close bumps generation_ and wakes
+// the waiter, which then ends. Close closes the descriptor only once no wait
+// is left, so no waiter can take a byte from the next port.
 class PosixPlatform final : public Platform {
  public:
+  PosixPlatform() : wake_fd_(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
+  ~PosixPlatform() override {
+    if (wake_fd_ >= 0) close(wake_fd_);
+  }
+  PosixPlatform(const PosixPlatform&) = delete;
+  PosixPlatform& operator=(const PosixPlatform&) = delete;
+
   Handle Open(int port_number) override {
-    CloseTransport();
+    std::unique_lock lock(mutex_);
+    CloseTransport(lock);
     std::string context;
     transport_ = posix::OpenTransport(posix::PortName(port_number), context);
     if (!transport_) {
@@ -99,27 +124,34 @@ class PosixPlatform final : public Platform {
     return transport_->Descriptor();
   }
 
-  bool SetQueueSizes(Handle h, uint32_t, uint32_t) override { return Known(h); }
+  bool SetQueueSizes(Handle h, uint32_t, uint32_t) override {
+    std::lock_guard lock(mutex_);
+    return Known(h);
+  }
 
   bool GetTimeouts(Handle h, Timeouts& t) override {
+    std::lock_guard lock(mutex_);
     if (!Known(h)) return false;
     t = timeouts_;
     return true;
   }
 
   bool SetTimeouts(Handle h, const Timeouts& t) override {
+    std::lock_guard lock(mutex_);
     if (!Known(h)) return false;
     timeouts_ = t;
     return true;
   }
 
   bool GetLineSettings(Handle h, LineSettings& s) override {
+    std::lock_guard lock(mutex_);
     if (!Known(h)) return false;
     if (!transport_->GetLineSettings(s)) return FailWith(errno, false);
     return true;
   }
 
   bool SetLineSettings(Handle h, const LineSettings& s) override {
+    std::lock_guard lock(mutex_);
     if (!Known(h)) return false;
     if (!transport_->SetLineSettings(s)) return FailWith(errno, false);
     return true;
@@ -127,7 +159,9 @@ class PosixPlatform final : public Platform {
 
   bool Write(Handle h, const uint8_t* data, uint32_t count, uint32_t& written) override {
     written = 0;
+    std::unique_lock lock(mutex_);
     if (!Known(h)) return false;
+    const uint64_t generation = generation_;
     std::optional<Clock::time_point> deadline;  // taken only when the queue is full
     for (;;) {
       const Progress progress = transport_->TryWrite(data, count, written);
@@ -135,15 +169,18 @@ class PosixPlatform final : public Platform {
       if (progress == Progress::kFailed) return FailWith(errno, false);
       // The queue is full: wait for room, then report what went.
       if (!deadline) deadline = Clock::now() + std::chrono::milliseconds(kWriteWaitMs);
-      const int ready = WaitFor(h, POLLOUT, *deadline);
-      if (ready < 0) return FailWith(errno, false);
-      if (ready == 0) return true;
+      const Wait wait = WaitUnlocked(lock, POLLOUT, *deadline);
+      if (generation != generation_) return FailWith(EBADF, false);  // closed meanwhile
+      if (wait == Wait::kGone) return FailWith(errno, false);
+      if (wait == Wait::kTimedOut) return true;
     }
   }
 
   bool ReadOne(Handle h, uint8_t& byte, uint32_t& got) override {
     got = 0;
+    std::unique_lock lock(mutex_);
     if (!Known(h)) return false;
+    const uint64_t generation = generation_;
     std::optional<Clock::time_point> deadline;  // taken only when no byte is waiting
     for (;;) {
       const Progress progress = transport_->TryReadOne(byte);
@@ -153,25 +190,30 @@ class PosixPlatform final : public Platform {
       }
       if (progress == Progress::kFailed) return FailWith(errno, false);
       if (!deadline) deadline = Clock::now() + std::chrono::milliseconds(ReadWaitMs(timeouts_));
-      const int ready = WaitFor(h, POLLIN, *deadline);
-      if (ready < 0) return FailWith(errno, false);
-      if (ready == 0) return true;
+      const Wait wait = WaitUnlocked(lock, POLLIN, *deadline);
+      if (generation != generation_) return true;  // purged or closed meanwhile: no byte
+      if (wait == Wait::kGone) return FailWith(errno, false);
+      if (wait == Wait::kTimedOut) return true;
     }
   }
 
   void ClearErrors(Handle) override {}  // line errors are not latched on POSIX
 
   bool PurgeReceive(Handle h) override {
+    std::lock_guard lock(mutex_);
     if (!Known(h)) return false;
     if (!transport_->PurgeReceive()) return FailWith(errno, false);
+    EndWaits();
     return true;
   }
 
   void Close(Handle h) override {
-    if (Known(h)) CloseTransport();
+    std::unique_lock lock(mutex_);
+    if (Known(h)) CloseTransport(lock);
   }
 
   void WaitSent(Handle h) override {
+    std::lock_guard lock(mutex_);
     if (Known(h)) transport_->WaitSent();
   }
 
@@ -182,6 +224,7 @@ class PosixPlatform final : public Platform {
   // The system's text; after a failed open, prefixed with what failed when
   // the transport named it.
   std::string ErrorText(uint32_t code) override {
+    std::lock_guard lock(mutex_);
     char buffer[256];
     const std::string text = strerror_r(static_cast<int>(code), buffer, sizeof buffer);
     if (failed_open_.context.empty() || static_cast<int>(code) != failed_open_.error) return text;
@@ -213,12 +256,38 @@ class PosixPlatform final : public Platform {
     return FailWith(EBADF, false);
   }
 
-  void CloseTransport() {
+  // Waits on the open transport with mutex_ released.
+  Wait WaitUnlocked(std::unique_lock<std::mutex>& lock, short events, Clock::time_point deadline) {
+    const int fd = transport_->Descriptor();
+    ++waiters_;
+    lock.unlock();
+    const Wait wait = WaitFor(fd, events, deadline, wake_fd_);
+    const int error = errno;
+    lock.lock();
+    if (--waiters_ == 0) no_waiters_.notify_all();
+    errno = error;
+    return wait;
+  }
+
+  // Ends every wait under way (the waiters see a new generation).
+  void EndWaits() {
+    ++generation_;
+    if (waiters_ > 0) eventfd_write(wake_fd_, 1);
+  }
+
+  void CloseTransport(std::unique_lock<std::mutex>& lock) {
     if (!transport_) return;
+    EndWaits();
+    no_waiters_.wait(lock, [this] { return waiters_ == 0; });
     transport_->Close();
     transport_.reset();
   }
 
+  std::mutex mutex_;
+  std::condition_variable no_waiters_;
+  int waiters_ = 0;
+  uint64_t generation_ = 0;
+  const int wake_fd_;
   std::unique_ptr<posix::Transport> transport_;
   Timeouts timeouts_;
   FailedOpen failed_open_;

@@ -1,4 +1,6 @@
 // The eight port operations, over the platform layer.
+#include "port_core.h"
+
 #include <algorithm>
 #include <climits>
 #include <cstring>
@@ -48,12 +50,6 @@ bool PortOpen() {
   return ComHandle != kInvalidHandle;
 }
 
-void ClosePort() {
-  if (!PortOpen()) return;
-  ActivePlatform().Close(ComHandle);
-  ComHandle = kInvalidHandle;
-}
-
 void PauseBeforeWrite() {
   if (RS485Mode) ActivePlatform().Sleep(kRs485PauseMs);
 }
@@ -77,16 +73,19 @@ void ApplyReadTimeout(int32_t read_timeout_ms) {
   platform.GetTimeouts(ComHandle, timeouts);
   timeouts.read_interval = kMaxDword;
   timeouts.read_total_multiplier = kMaxDword;
-  timeouts.read_total_constant = static_cast<uint32_t>(read_timeout_ms);
+  // A negative time-out is no wait at all, as 0 is (never 49.7 days).
+  timeouts.read_total_constant = static_cast<uint32_t>(std::max(read_timeout_ms, int32_t{0}));
   platform.SetTimeouts(ComHandle, timeouts);
 }
 
 }  // namespace
-}  // namespace vardlink
 
-using namespace vardlink;
+void ClosePort() {
+  const Handle handle = ComHandle.exchange(kInvalidHandle);
+  if (handle != kInvalidHandle) ActivePlatform().Close(handle);
+}
 
-extern "C" int32_t OpenCom232(int32_t port) {
+int32_t OpenPort(int32_t port) {
   ClosePort();
   const int32_t index = port & kPortIndexMask;
   RS485Mode = port >= kRs485Threshold ? 1 : 0;
@@ -101,8 +100,8 @@ extern "C" int32_t OpenCom232(int32_t port) {
   return ComHandle;
 }
 
-extern "C" int32_t SetupCom232(int32_t baud_rate, int32_t data_bits, int32_t stop_bits,
-                               int32_t parity, int32_t read_timeout_ms) {
+int32_t SetupPort(int32_t baud_rate, int32_t data_bits, int32_t stop_bits, int32_t parity,
+                  int32_t read_timeout_ms) {
   if (!PortOpen()) return NegatedLastError();
   ApplyReadTimeout(read_timeout_ms);
 
@@ -132,19 +131,15 @@ extern "C" int32_t SetupCom232(int32_t baud_rate, int32_t data_bits, int32_t sto
   return 1;
 }
 
-extern "C" void CloseCom232(void) {
-  ClosePort();
-}
-
-extern "C" int32_t EmptyCom232(void) {
+int32_t PurgeReceived() {
   return ActivePlatform().PurgeReceive(ComHandle) ? 1 : 0;
 }
 
-extern "C" bool RS485(void) {
+bool InRs485Mode() {
   return RS485Mode != 0;
 }
 
-extern "C" bool SendByte(int32_t value) {
+bool WriteByte(int32_t value) {
   if (!PortOpen()) return false;
   PauseBeforeWrite();
   const uint8_t byte = static_cast<uint8_t>(value & 0xFF);
@@ -155,7 +150,7 @@ extern "C" bool SendByte(int32_t value) {
   return ok;
 }
 
-extern "C" void SendString(const uint8_t* data, int32_t count) {
+void WriteBytes(const uint8_t* data, int32_t count) {
   if (!PortOpen()) return;
   PauseBeforeWrite();
   uint32_t total = 0;
@@ -171,12 +166,15 @@ extern "C" void SendString(const uint8_t* data, int32_t count) {
   PauseAfterWrite();
 }
 
-extern "C" int16_t ReadByte(void) {
-  if (!PortOpen()) return -1;
+int16_t ReadOneByte() {
+  const Handle handle = ComHandle;  // a close from another thread may clear it
+  if (handle == kInvalidHandle) return -1;
   Platform& platform = ActivePlatform();
-  platform.ClearErrors(ComHandle);
+  platform.ClearErrors(handle);
   uint8_t byte = 0;
   uint32_t got = 0;
-  if (!platform.ReadOne(ComHandle, byte, got) || got == 0) return -1;
+  if (!platform.ReadOne(handle, byte, got) || got == 0) return -1;
   return byte;
 }
+
+}  // namespace vardlink

@@ -2,7 +2,7 @@
 
 namespace vardlink {
 
-Handle ComHandle = kInvalidHandle;
+std::atomic<Handle> ComHandle = kInvalidHandle;
 uint8_t RS485Mode = 0;
 bool JournalRequested = false;
 

@@ -2,14 +2,16 @@
 // exchange, the journal fetch and the station call.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "platform.h"
 
 namespace vardlink {
 
-// Handle of the open port; kInvalidHandle when none is open.
-extern Handle ComHandle;
+// Handle of the open port; kInvalidHandle when none is open. Atomic because a
+// purge or close may come from another thread than a waiting read.
+extern std::atomic<Handle> ComHandle;
 // 1 when the last OpenCom232 asked for RS-485 mode.
 extern uint8_t RS485Mode;
 // Set while a cash register has acknowledged a journal request.

@@ -5,11 +5,15 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
+#include "posix_session.h"
 #include "posix_speed.h"
 #include "posix_transport.h"
 
@@ -85,9 +89,46 @@ bool Encode(const LineSettings& s, termios& t) {
   return true;
 }
 
+// The bits of c_cflag that a pseudo-terminal overrides (it keeps 8 bits and no
+// parity whatever is asked).
+constexpr tcflag_t kPtyOverriddenBits = CSIZE | kParityMask;
+
+// Whether the terminal kept everything asked for except the bits a
+// pseudo-terminal overrides.
+bool SameButOverriddenBits(const termios& asked, const termios& kept) {
+  return asked.c_iflag == kept.c_iflag && asked.c_oflag == kept.c_oflag &&
+         asked.c_lflag == kept.c_lflag &&
+         (asked.c_cflag & ~kPtyOverriddenBits) == (kept.c_cflag & ~kPtyOverriddenBits) &&
+         std::memcmp(asked.c_cc, kept.c_cc, sizeof asked.c_cc) == 0 &&
+         cfgetispeed(&asked) == cfgetispeed(&kept) && cfgetospeed(&asked) == cfgetospeed(&kept);
+}
+
+// Unix98 pseudo-terminal slaves have majors 136 to 143 on Linux.
+bool IsPseudoTerminal(int fd) {
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode)) return false;
+  return major(st.st_rdev) >= 136 && major(st.st_rdev) <= 143;
+}
+
+// tcsetattr, except that on a pseudo-terminal EINVAL is no refusal when the
+// terminal kept all but the bits it overrides: glibc reports it when only
+// those differ from what was asked. `t` gets what the terminal kept.
+bool ApplySettings(int fd, bool pseudo_terminal, termios& t) {
+  if (tcsetattr(fd, TCSANOW, &t) == 0) return true;
+  if (errno != EINVAL || !pseudo_terminal) return false;
+  termios kept{};
+  if (tcgetattr(fd, &kept) != 0 || !SameButOverriddenBits(t, kept)) {
+    errno = EINVAL;
+    return false;
+  }
+  t = kept;
+  return true;
+}
+
 class DeviceTransport final : public Transport {
  public:
-  DeviceTransport(int fd, const termios& t) : fd_(fd), termios_(t) {}
+  DeviceTransport(int fd, const termios& t)
+      : fd_(fd), pseudo_terminal_(IsPseudoTerminal(fd)), termios_(t) {}
   ~DeviceTransport() override { Close(); }
   DeviceTransport(const DeviceTransport&) = delete;
   DeviceTransport& operator=(const DeviceTransport&) = delete;
@@ -123,7 +164,7 @@ class DeviceTransport final : public Transport {
       t.c_cflag &= ~CIBAUD;  // input speed follows the output speed
       if (cfsetspeed(&t, standard->code) != 0) return false;
     }
-    if (tcsetattr(fd_, TCSANOW, &t) != 0) return false;
+    if (!ApplySettings(fd_, pseudo_terminal_, t)) return false;
     termios_ = t;
     if (!standard && !SetArbitrarySpeed(fd_, s.baud_rate)) return false;
     if (s.rts_enable) {
@@ -177,6 +218,7 @@ class DeviceTransport final : public Transport {
 
  private:
   int fd_;
+  bool pseudo_terminal_;
   termios termios_;
 };
 
@@ -210,11 +252,27 @@ int PrepareTerminal(int fd, termios& t) {
   return -1;
 }
 
+// Whether `fd` is a terminal that some session has as its controlling
+// terminal.
+bool InUseBySession(int fd) {
+  struct stat st {};
+  return fstat(fd, &st) == 0 && S_ISCHR(st.st_mode) && isatty(fd) &&
+         IsControllingTerminal(st.st_rdev);
+}
+
 }  // namespace
 
-std::unique_ptr<Transport> OpenDeviceTransport(const std::string& path, std::string&) {
+std::unique_ptr<Transport> OpenDeviceTransport(const std::string& path,
+                                               std::string& error_context) {
   const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return nullptr;
+  // Refused before anything about the terminal changes.
+  if (InUseBySession(fd)) {
+    close(fd);
+    error_context = path + " (the controlling terminal of a session)";
+    errno = EBUSY;
+    return nullptr;
+  }
   termios t{};
   const int prepared = PrepareTerminal(fd, t);
   if (prepared < 0) return nullptr;

@@ -4,8 +4,8 @@
 
 #include "control_bytes.h"
 #include "platform.h"
+#include "port_core.h"
 #include "port_state.h"
-#include "vardlink.h"
 
 namespace vardlink {
 
@@ -21,23 +21,22 @@ void DropEarlierBytes() {
 }
 
 int32_t AnswerIs(uint8_t expected) {
-  return ReadByte() == expected ? 1 : 0;
+  return ReadOneByte() == expected ? 1 : 0;
 }
 
 }  // namespace
-}  // namespace vardlink
 
-using namespace vardlink;
-
-extern "C" int32_t RS485_CallECR(int32_t address) {
+int32_t CallStation(int32_t address) {
   DropEarlierBytes();
   CallEcrFrame[kAddressOffset] = static_cast<uint8_t>(address);
-  SendString(CallEcrFrame, kCallFrameSize);
+  WriteBytes(CallEcrFrame, kCallFrameSize);
   return AnswerIs(ctl::kAck);
 }
 
-extern "C" int32_t RS485_CloseECR() {
+int32_t ReleaseStation() {
   DropEarlierBytes();
-  SendByte(ctl::kEot);
+  WriteByte(ctl::kEot);
   return AnswerIs(ctl::kEot);
 }
+
+}  // namespace vardlink

@@ -9,4 +9,8 @@ namespace vardlink {
 inline constexpr int kCallFrameSize = 9;
 extern uint8_t CallEcrFrame[kCallFrameSize];
 
+// RS485_CallECR and RS485_CloseECR.
+int32_t CallStation(int32_t address);
+int32_t ReleaseStation();
+
 }  // namespace vardlink

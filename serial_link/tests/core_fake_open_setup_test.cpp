@@ -137,6 +137,22 @@ TEST_F(FakeOpenSetup, SetupSetsTheReadTimeoutAndKeepsTheWriteTimeouts) {
   EXPECT_EQ(t.write_total_constant, 55u);
 }
 
+TEST_F(FakeOpenSetup, NegativeReadTimeoutsWaitNotAtAllAndOthersAsGiven) {
+  struct Case {
+    int32_t asked;
+    uint32_t constant;
+  };
+  const Case cases[] = {{-1, 0}, {INT32_MIN, 0}, {0, 0},
+                        {1, 1},  {1000, 1000},   {INT32_MAX, 0x7FFFFFFFu}};
+  Open();
+  for (const Case& c : cases) {
+    fake.calls.clear();
+    ASSERT_EQ(SetupCom232(9600, 8, 1, 0, c.asked), 1);
+    EXPECT_EQ(fake.CallsNamed("SetTimeouts")[0].timeouts.read_total_constant, c.constant)
+        << c.asked;
+  }
+}
+
 TEST_F(FakeOpenSetup, UnreadableSettingsKeepThePortOpenWithTheNewTimeouts) {
   Open();
   fake.get_settings_ok = false;

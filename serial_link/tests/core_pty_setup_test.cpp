@@ -45,6 +45,25 @@ TEST_F(PtySetup, SpeedAndStopBitsLandInTheTerminal) {
   EXPECT_TRUE(presenter.Messages().empty());
 }
 
+// The terminal keeps 8 bits and no parity whatever is asked; asking again
+// for what it overrode is no refusal.
+TEST_F(PtySetup, RepeatedSetupWithBitsThePtyOverridesGivesOneEveryTime) {
+  struct Case {
+    int32_t data_bits, parity_code;
+  };
+  const Case cases[] = {{7, 1}, {5, 0}, {6, 2}, {8, 3}, {7, 0}, {8, 1}};
+  ASSERT_GE(OpenCom232(0), 3);
+  for (const Case& c : cases) {
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+      ASSERT_EQ(SetupCom232(9600, c.data_bits, 1, c.parity_code, 1000), 1)
+          << c.data_bits << " bits, parity " << c.parity_code << ", attempt " << attempt;
+    }
+  }
+  EXPECT_TRUE(SendByte(0x41));
+  EXPECT_EQ(peer.ReadExactly(1, 1s), Bytes{0x41});
+  EXPECT_TRUE(presenter.Messages().empty());
+}
+
 TEST_F(PtySetup, BadStopBitCodeShowsTheMessageAndCloses) {
   for (int32_t code : {0, 3}) {
     ASSERT_GE(OpenCom232(0), 3);
