@@ -102,7 +102,7 @@ TEST_P(NetPort, ServerStoppedMidWriteEndsTheWrite) {
   OpenAndSetUp(100);
   // Nobody reads the terminal: the bytes back up to this side and the
   // write waits for room until the server goes.
-  const Bytes flood(64 << 20, 0x55);
+  const Bytes flood(16 << 20, 0x55);
   std::thread stopper([this] {
     std::this_thread::sleep_for(300ms);
     server_->Stop();
