@@ -5,6 +5,7 @@
 // data (Telnet replies, requests) wait in a queue that goes out first.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -66,7 +67,7 @@ class SocketTransport : public Transport {
   bool DrainSocket();
 
   std::mutex mutex_;
-  int fd_;
+  std::atomic<int> fd_;  // read unlocked by Descriptor()
   bool failed_ = false;
   std::vector<uint8_t> received_;
   size_t read_position_ = 0;
