@@ -49,7 +49,7 @@ void DisplayFace::refresh() {
 void DisplayFace::setCursorPhase(bool lit) {
   if (cursorLit_ == lit) return;
   cursorLit_ = lit;
-  if (state_.cursorVisible) update();
+  if (state_.cursor_visible) update();
 }
 
 void DisplayFace::updateSymbol() {
@@ -79,21 +79,21 @@ void DisplayFace::paintEvent(QPaintEvent*) {
 }
 
 void DisplayFace::paintText(QPainter& painter, const FaceGeometry& g) const {
-  for (int row = 0; row < state_.screen.rows(); ++row)
-    for (int column = 0; column < state_.screen.columns(); ++column)
+  for (int row = 0; row < state_.screen.Rows(); ++row)
+    for (int column = 0; column < state_.screen.Columns(); ++column)
       paintCell(painter, g, row, column);
 }
 
 void DisplayFace::paintCell(QPainter& painter, const FaceGeometry& g, int row, int column) const {
-  const Cell& cell = state_.screen.at(row, column);
+  const Cell& cell = state_.screen.At(row, column);
   QRectF box(g.textArea.left() + column * g.cellWidth, g.textArea.top() + row * g.rowHeight,
              g.cellWidth, g.rowHeight);
   const qreal p = g.dotPitch;
   QPointF origin(box.center().x() - (DotFont::kColumns - 1) * p / 2,
                  box.center().y() - DotFont::kRows * p / 2);
-  bool cursorHere = state_.cursorVisible && cursorLit_ && row == state_.screen.cursorRow() &&
-                    column == state_.screen.cursorColumn();
-  char32_t ch = glyphFor(cell.code, cell.page);
+  bool cursorHere = state_.cursor_visible && cursorLit_ && row == state_.screen.CursorRow() &&
+                    column == state_.screen.CursorColumn();
+  char32_t ch = GlyphFor(cell.code, cell.page);
   if (ch == 0) {
     paintDots(painter, origin, p, DotFont::Pattern{}, cursorHere ? kCursorBar : 0);
     paintHex(painter, box, cell.code);
@@ -146,7 +146,7 @@ void DisplayFace::paintHex(QPainter& painter, const QRectF& box, uint8_t code) c
 
 // Drawn in device pixels so that every module is a whole number of pixels.
 void DisplayFace::paintSymbol(QPainter& painter, const FaceGeometry& g) const {
-  if (g.symbolArea.isEmpty() || state_.symbol.kind == SymbolKind::None) return;
+  if (g.symbolArea.isEmpty() || state_.symbol.kind == SymbolKind::kNone) return;
   QRect area = painter.transform().mapRect(g.symbolArea.adjusted(12, 12, -12, -12)).toRect();
   painter.save();
   painter.resetTransform();
@@ -159,7 +159,7 @@ void DisplayFace::paintSymbol(QPainter& painter, const FaceGeometry& g) const {
                      "cannot draw: " + symbolImage_.error);
   } else {
     // Quiet zone: four modules around a QR code, ten beside a bar code.
-    bool qr = state_.symbol.kind == SymbolKind::QrCode;
+    bool qr = state_.symbol.kind == SymbolKind::kQrCode;
     int quietX = qr ? 4 : 10;
     int quietY = qr ? 4 : 2;
     int module = std::max(1, std::min(area.width() / (image.width() + 2 * quietX),

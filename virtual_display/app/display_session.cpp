@@ -18,7 +18,7 @@ DisplaySession::DisplaySession(std::unique_ptr<TerminalLine> line, QObject* pare
   idle_.setSingleShot(true);
   idle_.setInterval(kIdleFlushMs);
   connect(&idle_, &QTimer::timeout, this, [this] {
-    publish(interpreter_.flush());
+    publish(interpreter_.Flush());
     stateChanged();
   });
   connect(&ticker_, &QTimer::timeout, this, &DisplaySession::tick);
@@ -30,19 +30,19 @@ DisplaySession::~DisplaySession() = default;
 
 void DisplaySession::setFaceFile(std::unique_ptr<FaceFile> face) {
   face_ = std::move(face);
-  if (face_) face_->update(interpreter_.state());
+  if (face_) face_->update(interpreter_.State());
 }
 
 void DisplaySession::receive(std::span<const uint8_t> data) {
   received_ += data.size();
-  publish(interpreter_.feed(data));
-  if (interpreter_.hasOpenInput()) idle_.start();
+  publish(interpreter_.Feed(data));
+  if (interpreter_.HasOpenInput()) idle_.start();
   stateChanged();
 }
 
 void DisplaySession::finish() {
   idle_.stop();
-  publish(interpreter_.flush());
+  publish(interpreter_.Flush());
   stateChanged();
 }
 
@@ -64,14 +64,14 @@ void DisplaySession::publish(const std::vector<MonitorEntry>& entries) {
 }
 
 void DisplaySession::stateChanged() {
-  if (face_) face_->update(interpreter_.state());
+  if (face_) face_->update(interpreter_.State());
   emit changed();
 }
 
 void DisplaySession::tick() {
-  const TextScreen& screen = interpreter_.state().screen;
-  if (screen.runningMessages().empty() && !screen.clockShown()) return;
-  interpreter_.tick();
+  const TextScreen& screen = interpreter_.State().screen;
+  if (screen.RunningMessages().empty() && !screen.ClockShown()) return;
+  interpreter_.Tick();
   stateChanged();
 }
 

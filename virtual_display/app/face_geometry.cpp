@@ -23,11 +23,11 @@ constexpr qreal kExtraRows = 1.8;
 
 FaceGeometry faceGeometry(const DisplayState& state) {
   const DisplaySettings& s = state.settings;
-  const bool hasSymbol = state.symbol.kind != SymbolKind::None;
+  const bool hasSymbol = state.symbol.kind != SymbolKind::kNone;
   FaceGeometry g;
-  qreal textWidth = s.fullLcd ? kLcdWidth : kLcdWidth / 2;
-  qreal textHeight = state.screen.rows() * s.fontHeight;
-  qreal symbolWidth = (hasSymbol || !s.fullLcd) ? kSymbolWidth : 0;
+  qreal textWidth = s.full_lcd ? kLcdWidth : kLcdWidth / 2;
+  qreal textHeight = state.screen.Rows() * s.font_height;
+  qreal symbolWidth = (hasSymbol || !s.full_lcd) ? kSymbolWidth : 0;
   qreal panelHeight = std::max(textHeight, hasSymbol ? kSymbolHeight : 0);
   g.panel = QRectF(kMargin, kMargin, textWidth + symbolWidth, panelHeight);
   g.textArea =
@@ -36,8 +36,8 @@ FaceGeometry faceGeometry(const DisplayState& state) {
     g.symbolArea = QRectF(g.textArea.right(), g.panel.top(), symbolWidth, panelHeight);
   g.digitArea = QRectF(kMargin, g.panel.bottom() + kGap, g.panel.width(), kDigitHeight);
   g.size = QSizeF(g.panel.width() + 2 * kMargin, g.digitArea.bottom() + kMargin);
-  g.cellWidth = textWidth / state.screen.columns();
-  g.rowHeight = s.fontHeight;
+  g.cellWidth = textWidth / state.screen.Columns();
+  g.rowHeight = s.font_height;
   g.dotPitch = std::min(g.cellWidth / (DotFont::kColumns + kExtraColumns),
                         g.rowHeight / (DotFont::kRows + kExtraRows));
   return g;

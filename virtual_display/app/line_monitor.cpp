@@ -133,7 +133,7 @@ int LineMonitor::shownRows() const {
 QString LineMonitor::text() const {
   QString out;
   for (const MonitorEntry& entry : entries())
-    out += QString::fromStdString(formatEntry(entry)) + '\n';
+    out += QString::fromStdString(FormatEntry(entry)) + '\n';
   return out;
 }
 

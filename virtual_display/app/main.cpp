@@ -44,7 +44,7 @@ bool attachOutputs(const vdisplay::Options& options, vdisplay::DisplaySession& s
   }
   if (!options.facePath.empty()) {
     auto face = std::make_unique<vdisplay::FaceFile>(options.facePath);
-    if (!face->update(session.interpreter().state(), error)) return false;
+    if (!face->update(session.interpreter().State(), error)) return false;
     session.setFaceFile(std::move(face));
   }
   return true;

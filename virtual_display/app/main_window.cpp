@@ -14,7 +14,7 @@ MainWindow::MainWindow(std::unique_ptr<TerminalLine> line, const QString& linkPa
     : QMainWindow(parent),
       session_(std::move(line)),
       linkPath_(linkPath),
-      face_(new DisplayFace(session_.interpreter().state())),
+      face_(new DisplayFace(session_.interpreter().State())),
       monitor_(new LineMonitor),
       status_(new QLabel) {
   setWindowTitle("Virtual customer display");

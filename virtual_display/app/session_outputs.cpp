@@ -48,7 +48,7 @@ EntryLog::~EntryLog() {
 }
 
 void EntryLog::write(const std::vector<MonitorEntry>& entries) {
-  for (const MonitorEntry& entry : entries) writeLine(formatEntry(entry) + '\n');
+  for (const MonitorEntry& entry : entries) writeLine(FormatEntry(entry) + '\n');
 }
 
 void EntryLog::writeLine(const std::string& line) {
@@ -58,7 +58,7 @@ void EntryLog::writeLine(const std::string& line) {
 
 std::string faceText(const DisplayState& state) {
   std::string out;
-  for (int row = 0; row < state.screen.rows(); ++row) out += state.lineText(row) + '\n';
+  for (int row = 0; row < state.screen.Rows(); ++row) out += state.LineText(row) + '\n';
   return out;
 }
 

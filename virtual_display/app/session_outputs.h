@@ -12,7 +12,7 @@
 
 namespace vdisplay {
 
-// One line per entry (formatEntry), written as it comes; "-" is standard
+// One line per entry (FormatEntry), written as it comes; "-" is standard
 // output.
 class EntryLog {
  public:

@@ -27,10 +27,10 @@ QImage toImage(const zint_symbol& s) {
 }  // namespace
 
 SymbolImage renderSymbol(const Symbol& symbol) {
-  if (symbol.kind == SymbolKind::None || symbol.data.empty()) return {};
+  if (symbol.kind == SymbolKind::kNone || symbol.data.empty()) return {};
   std::unique_ptr<zint_symbol, ZintDeleter> s(ZBarcode_Create());
   if (!s) return {{}, "zint: out of memory"};
-  bool qr = symbol.kind == SymbolKind::QrCode;
+  bool qr = symbol.kind == SymbolKind::kQrCode;
   s->symbology = qr ? BARCODE_QRCODE : BARCODE_CODE128;
   s->input_mode = DATA_MODE;
   s->scale = 0.5f;  // one pixel per module

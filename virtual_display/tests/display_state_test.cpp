@@ -32,7 +32,7 @@ TEST_F(InterpreterTest, HighBytesShowInTheSelectedCodePage) {
   for (const GlyphCase& c : kGlyphs) {
     run(hex("0C 02 05 00 02 06") + std::vector<uint8_t>{static_cast<uint8_t>(c.page), c.code});
     EXPECT_EQ(line(0), std::string(c.shown) + std::string(19, ' '))
-        << codePageName(c.page) << " " << int(c.code);
+        << CodePageName(c.page) << " " << int(c.code);
   }
 }
 
@@ -53,20 +53,20 @@ TEST_F(InterpreterTest, ShowCodepageFillsTheFaceWithThePagesCharacters) {
 TEST_F(InterpreterTest, RunningMessageMovesOnEachTickUntilItsRowIsWritten) {
   run(hex("1B 51 43") + text("abc") + hex("0D"));
   EXPECT_EQ(line(1), padded("abc"));
-  interpreter.tick();
+  interpreter.Tick();
   EXPECT_EQ(line(1), padded("bc"));
-  for (int i = 0; i < 3; ++i) interpreter.tick();
+  for (int i = 0; i < 3; ++i) interpreter.Tick();
   EXPECT_EQ(line(1), std::string(19, ' ') + "a");  // back in from the right
-  for (int i = 0; i < 19; ++i) interpreter.tick();
+  for (int i = 0; i < 19; ++i) interpreter.Tick();
   EXPECT_EQ(line(1), padded("abc"));
   run(hex("0B 0A") + text("X"));
-  interpreter.tick();
+  interpreter.Tick();
   EXPECT_EQ(line(1), "Xbc" + std::string(17, ' '));
 }
 
 TEST_F(InterpreterTest, UpperRunningMessageLeavesTheLowerRowAlone) {
   run(hex("0A") + text("keep") + hex("1B 51 44") + text("run") + hex("0D"));
-  interpreter.tick();
+  interpreter.Tick();
   EXPECT_EQ(line(0), padded("un"));
   EXPECT_EQ(line(1), padded("keep"));
 }
@@ -84,15 +84,15 @@ class ClockTest : public InterpreterTest {
 
 TEST_F(ClockTest, ShowTimeKeepsTheClockAtTheBottomRightUntilThatRowIsWritten) {
   run(text("abc"));
-  interpreter.feed(hex("1F 55"), at(12, 34));
+  interpreter.Feed(hex("1F 55"), at(12, 34));
   EXPECT_EQ(line(0), padded("abc"));
   EXPECT_EQ(line(1), std::string(15, ' ') + "12:34");
-  interpreter.tick(at(12, 35));
+  interpreter.Tick(at(12, 35));
   EXPECT_EQ(line(1), std::string(15, ' ') + "12:35");
   run(hex("1F 42") + text("x"));
-  interpreter.tick(at(13, 0));
+  interpreter.Tick(at(13, 0));
   EXPECT_EQ(line(1), std::string(15, ' ') + "12:3x");
-  EXPECT_FALSE(state().screen.clockShown());
+  EXPECT_FALSE(state().screen.ClockShown());
 }
 
 TEST_F(InterpreterTest, SelfTestShowsTheSettings) {
@@ -114,25 +114,25 @@ TEST_F(InterpreterTest, RestartClearsTheFaceAndKeepsTheSettings) {
       hex("0D 02 33 42 61 03") + text("abc"));
   run(hex("02 32"));
   EXPECT_EQ(line(0), padded(""));
-  EXPECT_EQ(state().screen.mode(), WriteMode::Overwrite);
-  EXPECT_FALSE(state().cursorVisible);
-  EXPECT_EQ(state().symbol.kind, SymbolKind::None);
+  EXPECT_EQ(state().screen.Mode(), WriteMode::kOverwrite);
+  EXPECT_FALSE(state().cursor_visible);
+  EXPECT_EQ(state().symbol.kind, SymbolKind::kNone);
   EXPECT_TRUE(state().digits.text.empty());
   EXPECT_EQ(state().digits.lamp, 0);
-  EXPECT_EQ(state().settings.codePage, 2);
+  EXPECT_EQ(state().settings.code_page, 2);
   EXPECT_EQ(state().settings.foreground, '3');
 }
 
 TEST_F(InterpreterTest, LayoutCommandsResizeTheFace) {
   run(text("abc") + hex("02 34 67 00 02 34 61 12 02 34 62 30 02 34 63 32"));
-  EXPECT_EQ(state().screen.rows(), 12);
-  EXPECT_EQ(state().screen.columns(), 30);
-  EXPECT_EQ(state().settings.fontHeight, 32);
-  EXPECT_FALSE(state().settings.fullLcd);
+  EXPECT_EQ(state().screen.Rows(), 12);
+  EXPECT_EQ(state().screen.Columns(), 30);
+  EXPECT_EQ(state().settings.font_height, 32);
+  EXPECT_FALSE(state().settings.full_lcd);
   EXPECT_EQ(line(0), padded("", 30));
   run(text("kept") + hex("02 34 62 30 02 34 60 48"));
   EXPECT_EQ(line(0), padded("kept", 30));
-  EXPECT_EQ(state().settings.fontHeight, 48);
+  EXPECT_EQ(state().settings.font_height, 48);
 }
 
 struct InvalidCase {
@@ -157,13 +157,13 @@ TEST_F(InterpreterTest, InvalidValuesAreNamedAndChangeNothing) {
   DisplaySettings before = state().settings;
   for (const InvalidCase& c : kInvalid) EXPECT_EQ(describeAll(run(hex(c.bytes))), c.entry);
   const DisplaySettings& after = state().settings;
-  EXPECT_EQ(after.fontHeight, before.fontHeight);
-  EXPECT_EQ(after.fullLcd, before.fullLcd);
+  EXPECT_EQ(after.font_height, before.font_height);
+  EXPECT_EQ(after.full_lcd, before.full_lcd);
   EXPECT_EQ(after.foreground, before.foreground);
-  EXPECT_EQ(after.commandSet, before.commandSet);
-  EXPECT_EQ(after.baudRate, before.baudRate);
-  EXPECT_EQ(state().screen.rows(), kDefaultRows);
-  EXPECT_EQ(state().screen.columns(), kDefaultColumns);
+  EXPECT_EQ(after.command_set, before.command_set);
+  EXPECT_EQ(after.baud_rate, before.baud_rate);
+  EXPECT_EQ(state().screen.Rows(), kDefaultRows);
+  EXPECT_EQ(state().screen.Columns(), kDefaultColumns);
 }
 
 TEST_F(InterpreterTest, ColoursAreKept) {
@@ -174,18 +174,18 @@ TEST_F(InterpreterTest, ColoursAreKept) {
 
 TEST_F(InterpreterTest, SymbolContentKeepsEveryByteButEtx) {
   run(hex("02 33 42 61 0D 00 02 62 03"));
-  EXPECT_EQ(state().symbol.kind, SymbolKind::QrCode);
+  EXPECT_EQ(state().symbol.kind, SymbolKind::kQrCode);
   EXPECT_EQ(state().symbol.data, hex("61 0D 00 02 62"));
   run(hex("02 33 52") + text("TALVEN") + hex("03"));
-  EXPECT_EQ(state().symbol.kind, SymbolKind::BarCode);
+  EXPECT_EQ(state().symbol.kind, SymbolKind::kBarCode);
   EXPECT_EQ(state().symbol.data, text("TALVEN"));
   EXPECT_EQ(describeAll(run(hex("02 33 42 03"))), "QR code: empty, symbol removed");
-  EXPECT_EQ(state().symbol.kind, SymbolKind::None);
+  EXPECT_EQ(state().symbol.kind, SymbolKind::kNone);
 }
 
 TEST_F(InterpreterTest, ClearRemovesTheSymbol) {
   run(hex("02 33 42 61 03 0C"));
-  EXPECT_EQ(state().symbol.kind, SymbolKind::None);
+  EXPECT_EQ(state().symbol.kind, SymbolKind::kNone);
 }
 
 TEST_F(InterpreterTest, DigitLineTakesUpperMessageLampsWelcomeAndBlank) {

@@ -44,7 +44,7 @@ class EndToEnd : public ::testing::Test {
   }
   void TearDown() override { CloseCom232(); }
 
-  std::string line(int row) const { return window->interpreter().state().lineText(row); }
+  std::string line(int row) const { return window->interpreter().State().LineText(row); }
   bool logged(const std::string& name) const {
     for (const MonitorEntry& e : window->monitor().entries())
       if (e.name == name) return true;

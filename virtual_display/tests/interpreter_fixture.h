@@ -27,13 +27,13 @@ class InterpreterTest : public ::testing::Test {
  protected:
   // Feeds the bytes and ends open input, as the line going quiet would.
   std::vector<MonitorEntry> run(const std::vector<uint8_t>& bytes) {
-    std::vector<MonitorEntry> entries = interpreter.feed(bytes);
-    std::vector<MonitorEntry> rest = interpreter.flush();
+    std::vector<MonitorEntry> entries = interpreter.Feed(bytes);
+    std::vector<MonitorEntry> rest = interpreter.Flush();
     entries.insert(entries.end(), rest.begin(), rest.end());
     return entries;
   }
-  std::string line(int row) const { return interpreter.state().lineText(row); }
-  const DisplayState& state() const { return interpreter.state(); }
+  std::string line(int row) const { return interpreter.State().LineText(row); }
+  const DisplayState& state() const { return interpreter.State(); }
 
   // Text padded to the default width.
   static std::string padded(const std::string& s, size_t width = 20) {

@@ -154,13 +154,13 @@ TEST_F(InterpreterTest, ScreenContentsAfterBytes) {
 }
 
 TEST_F(InterpreterTest, CursorOnOffAndInvalidSelector) {
-  EXPECT_FALSE(state().cursorVisible);
+  EXPECT_FALSE(state().cursor_visible);
   run(hex("1F 43 31"));
-  EXPECT_TRUE(state().cursorVisible);
+  EXPECT_TRUE(state().cursor_visible);
   EXPECT_EQ(describeAll(run(hex("1F 43 32"))), "Cursor on/off: invalid selector 0x32, ignored");
-  EXPECT_TRUE(state().cursorVisible);
+  EXPECT_TRUE(state().cursor_visible);
   run(hex("1F 43 30"));
-  EXPECT_FALSE(state().cursorVisible);
+  EXPECT_FALSE(state().cursor_visible);
 }
 
 struct UnknownCase {
@@ -207,20 +207,20 @@ TEST_F(InterpreterTest, UnknownBytesAreShownNeverDropped) {
 }
 
 TEST_F(InterpreterTest, IncompleteCommandWaitsThenIsLoggedUnapplied) {
-  EXPECT_TRUE(interpreter.feed(hex("1B 51 41") + text("ab")).empty());
-  EXPECT_TRUE(interpreter.hasOpenInput());
-  EXPECT_EQ(shortForm(interpreter.flush()), "I[1B 51 41 61 62]");
-  EXPECT_FALSE(interpreter.hasOpenInput());
+  EXPECT_TRUE(interpreter.Feed(hex("1B 51 41") + text("ab")).empty());
+  EXPECT_TRUE(interpreter.HasOpenInput());
+  EXPECT_EQ(shortForm(interpreter.Flush()), "I[1B 51 41 61 62]");
+  EXPECT_FALSE(interpreter.HasOpenInput());
   EXPECT_EQ(line(0), padded(""));
 }
 
 TEST_F(InterpreterTest, TextIsShownAtOnceAndLoggedInRunsOfForty) {
   std::vector<uint8_t> ascii;
   for (int b = 0x21; b <= 0x7F; ++b) ascii.push_back(static_cast<uint8_t>(b));
-  std::vector<MonitorEntry> entries = interpreter.feed(ascii);
+  std::vector<MonitorEntry> entries = interpreter.Feed(ascii);
   EXPECT_EQ(entries.size(), 2u);  // the last 15 bytes are still an open run
   EXPECT_EQ(line(1).substr(0, 5), "]^_`a");
-  entries = interpreter.flush();
+  entries = interpreter.Flush();
   ASSERT_EQ(entries.size(), 1u);
   EXPECT_EQ(entries[0].bytes.size(), 15u);
   EXPECT_EQ(line(0).substr(0, 17), "qrstuvwxyz{|}~\u2302");
@@ -260,12 +260,12 @@ Outcome feedInChunks(const std::vector<uint8_t>& bytes, const std::vector<size_t
   };
   size_t start = 0;
   for (size_t cut : cuts) {
-    keep(in.feed(std::span(bytes).subspan(start, cut - start)));
+    keep(in.Feed(std::span(bytes).subspan(start, cut - start)));
     start = cut;
   }
-  keep(in.feed(std::span(bytes).subspan(start)));
-  keep(in.flush());
-  for (int r = 0; r < in.state().screen.rows(); ++r) out.lines.push_back(in.state().lineText(r));
+  keep(in.Feed(std::span(bytes).subspan(start)));
+  keep(in.Flush());
+  for (int r = 0; r < in.State().screen.Rows(); ++r) out.lines.push_back(in.State().LineText(r));
   return out;
 }
 
@@ -290,8 +290,8 @@ TEST(InterpreterStream, RandomBytesAreAllLoggedInOrder) {
     std::vector<uint8_t> bytes(random() % 300);
     for (uint8_t& b : bytes) b = static_cast<uint8_t>(random() % 4 ? random() % 0x40 : random());
     Interpreter in;
-    std::vector<MonitorEntry> entries = in.feed(bytes);
-    std::vector<MonitorEntry> rest = in.flush();
+    std::vector<MonitorEntry> entries = in.Feed(bytes);
+    std::vector<MonitorEntry> rest = in.Flush();
     entries.insert(entries.end(), rest.begin(), rest.end());
     std::vector<uint8_t> logged;
     for (const MonitorEntry& e : entries)
