@@ -93,11 +93,11 @@ int runFlood(const Flood& flood, bool withWindow, int argc, char** argv) {
   } else {
     headless = std::make_unique<DisplaySession>(std::move(line));
   }
-  DisplaySession& session = window ? window->session() : *headless;
+  DisplaySession& session = window ? window->Session() : *headless;
   char logPath[] = "/tmp/vdisplay-flood-XXXXXX";
   int logFd = mkstemp(logPath);
   close(logFd);
-  session.setLog(EntryLog::open(logPath, error));
+  session.SetLog(EntryLog::Open(logPath, error));
 
   std::vector<uint8_t> bytes(flood.size, 0);
   if (flood.random) {
@@ -105,7 +105,7 @@ int runFlood(const Flood& flood, bool withWindow, int argc, char** argv) {
     for (uint8_t& b : bytes) b = static_cast<uint8_t>(generator());
   }
   PaintCounter facePaints;
-  if (window) window->face().installEventFilter(&facePaints);
+  if (window) window->Face().installEventFilter(&facePaints);
   // Idle: the window shown and drawn, the line open, before the flood.
   // Each phase runs in a loop of its own: QApplication::quit() would also
   // close the window.
@@ -132,13 +132,13 @@ int runFlood(const Flood& flood, bool withWindow, int argc, char** argv) {
   QTimer ticker;
   QObject::connect(&ticker, &QTimer::timeout, [&] {
     longestStall = std::max(longestStall, sinceTick.restart());
-    if (session.bytesReceived() >= bytes.size()) flooding.quit();
+    if (session.BytesReceived() >= bytes.size()) flooding.quit();
   });
   ticker.start(10);
   flooding.exec();
   const qint64 elapsed = clock.elapsed();
   feed.join();
-  session.finish();
+  session.Finish();
   const long floodKb = peakKb();
   const size_t logged = loggedBytes(logPath);
   unlink(logPath);
@@ -152,7 +152,7 @@ int runFlood(const Flood& flood, bool withWindow, int argc, char** argv) {
       logged, bytes.size(), logged == bytes.size() ? "" : "  MISSING BYTES");
   if (window)
     std::printf("%27s monitor keeps %zu entries, face painted %d times idle, %d during the flood\n",
-                "", window->monitor().entries().size(), idlePaints, facePaints.paints);
+                "", window->Monitor().Entries().size(), idlePaints, facePaints.paints);
   return logged == bytes.size() ? 0 : 1;
 }
 

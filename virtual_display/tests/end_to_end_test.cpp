@@ -44,9 +44,9 @@ class EndToEnd : public ::testing::Test {
   }
   void TearDown() override { CloseCom232(); }
 
-  std::string line(int row) const { return window->interpreter().State().LineText(row); }
+  std::string line(int row) const { return window->GetInterpreter().State().LineText(row); }
   bool logged(const std::string& name) const {
-    for (const MonitorEntry& e : window->monitor().entries())
+    for (const MonitorEntry& e : window->Monitor().Entries())
       if (e.name == name) return true;
     return false;
   }

@@ -14,9 +14,9 @@ namespace vdisplay::test {
 namespace {
 
 QImage faceAfter(MainWindow& window, const std::vector<uint8_t>& bytes) {
-  window.receive(bytes);
-  window.face().resize(1000, 400);
-  return window.face().grab().toImage();
+  window.Receive(bytes);
+  window.Face().resize(1000, 400);
+  return window.Face().grab().toImage();
 }
 
 // Bright pixels of about the hue of the given colour.
@@ -46,9 +46,9 @@ TEST(Face, LitDotsTakeTheFontColourAndThePanelTheBackground) {
 
 TEST(Face, LayoutChangesTheFacesProportions) {
   MainWindow window(nullptr, QString());
-  QSize wide = window.face().sizeHint();
-  window.receive(hex("02 34 67 00 02 34 61 12 02 34 62 30 02 34 63 32"));
-  QSize tall = window.face().sizeHint();
+  QSize wide = window.Face().sizeHint();
+  window.Receive(hex("02 34 67 00 02 34 61 12 02 34 62 30 02 34 63 32"));
+  QSize tall = window.Face().sizeHint();
   EXPECT_GT(double(tall.height()) / tall.width(), 1.5 * double(wide.height()) / wide.width());
 }
 
@@ -59,12 +59,12 @@ TEST(Face, DotPatternsHaveInkWhereTheCharacterHas) {
     for (uint8_t row : p) n += __builtin_popcount(row);
     return n;
   };
-  EXPECT_EQ(dots(font.pattern(U' ')), 0);
+  EXPECT_EQ(dots(font.PatternFor(U' ')), 0);
   for (char32_t ch : {U'A', U'g', U'8', U'Ç', U'Ж', U'€', U'╒'})
-    EXPECT_GT(dots(font.pattern(ch)), 4);
-  EXPECT_NE(font.pattern(U'A'), font.pattern(U'B'));
+    EXPECT_GT(dots(font.PatternFor(ch)), 4);
+  EXPECT_NE(font.PatternFor(U'A'), font.PatternFor(U'B'));
   // 'g' reaches below the base line, into the last two rows.
-  EXPECT_NE(font.pattern(U'g')[7] | font.pattern(U'g')[8], 0);
+  EXPECT_NE(font.PatternFor(U'g')[7] | font.PatternFor(U'g')[8], 0);
 }
 
 }  // namespace

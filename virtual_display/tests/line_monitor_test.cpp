@@ -30,13 +30,13 @@ TEST(LineMonitor, KeepsTheNewestEntriesOfEveryBatchSize) {
     LineMonitor monitor;
     size_t total = 0;
     for (size_t size : c.batches) {
-      monitor.append(numbered(total, size));
+      monitor.Append(numbered(total, size));
       total += size;
     }
-    ASSERT_EQ(monitor.entries().size(), c.kept);
-    EXPECT_EQ(monitor.shownRows(), static_cast<int>(c.kept));
-    EXPECT_EQ(monitor.entries().front().detail, std::to_string(total - c.kept));
-    EXPECT_EQ(monitor.entries().back().detail, std::to_string(total - 1));
+    ASSERT_EQ(monitor.Entries().size(), c.kept);
+    EXPECT_EQ(monitor.ShownRows(), static_cast<int>(c.kept));
+    EXPECT_EQ(monitor.Entries().front().detail, std::to_string(total - c.kept));
+    EXPECT_EQ(monitor.Entries().back().detail, std::to_string(total - 1));
   }
 }
 

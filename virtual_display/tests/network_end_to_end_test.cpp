@@ -51,7 +51,7 @@ class NetworkEndToEnd : public ::testing::Test {
     unsetenv("VARDLINK_COM1");
   }
 
-  std::string line(int row) const { return window->interpreter().State().LineText(row); }
+  std::string line(int row) const { return window->GetInterpreter().State().LineText(row); }
 
   std::string path;
   std::unique_ptr<MainWindow> window;

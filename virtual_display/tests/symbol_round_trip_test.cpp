@@ -28,9 +28,9 @@ std::vector<uint8_t> decode(const QImage& picture, ZXing::BarcodeFormat format) 
 // What the face shows after the bytes, at a given window size.
 QImage faceAfter(const std::vector<uint8_t>& bytes, QSize size) {
   MainWindow window(nullptr, QString());
-  window.receive(bytes);
-  window.face().resize(size);
-  return window.face().grab().toImage();
+  window.Receive(bytes);
+  window.Face().resize(size);
+  return window.Face().grab().toImage();
 }
 
 struct RoundTrip {

@@ -136,7 +136,7 @@ class TerminalLinkTest : public ::testing::Test {
 
 TEST_F(TerminalLinkTest, PointsAtTheTerminalAndGoesAway) {
   {
-    auto made = TerminalLink::create(link, "/dev/pts/77", error);
+    auto made = TerminalLink::Create(link, "/dev/pts/77", error);
     ASSERT_TRUE(made) << error;
     EXPECT_EQ(fs::read_symlink(link), "/dev/pts/77");
   }
@@ -145,14 +145,14 @@ TEST_F(TerminalLinkTest, PointsAtTheTerminalAndGoesAway) {
 
 TEST_F(TerminalLinkTest, ReplacesALinkLeftByAnEarlierRun) {
   fs::create_symlink("/dev/pts/55", link);
-  auto made = TerminalLink::create(link, "/dev/pts/77", error);
+  auto made = TerminalLink::Create(link, "/dev/pts/77", error);
   ASSERT_TRUE(made) << error;
   EXPECT_EQ(fs::read_symlink(link), "/dev/pts/77");
 }
 
 TEST_F(TerminalLinkTest, RefusesToReplaceAnythingElse) {
   std::ofstream(link) << "keep";
-  EXPECT_FALSE(TerminalLink::create(link, "/dev/pts/77", error));
+  EXPECT_FALSE(TerminalLink::Create(link, "/dev/pts/77", error));
   EXPECT_NE(error.find("not a symbolic link"), std::string::npos);
   std::string content;
   std::ifstream(link) >> content;
@@ -160,17 +160,17 @@ TEST_F(TerminalLinkTest, RefusesToReplaceAnythingElse) {
 
   fs::path other = dir / "other";
   fs::create_symlink("/etc/hostname", other);
-  EXPECT_FALSE(TerminalLink::create(other, "/dev/pts/77", error));
+  EXPECT_FALSE(TerminalLink::Create(other, "/dev/pts/77", error));
   EXPECT_EQ(fs::read_symlink(other), "/etc/hostname");
 
   fs::path directory = dir / "directory";
   fs::create_directory(directory);
-  EXPECT_FALSE(TerminalLink::create(directory, "/dev/pts/77", error));
+  EXPECT_FALSE(TerminalLink::Create(directory, "/dev/pts/77", error));
 }
 
 TEST_F(TerminalLinkTest, LeavesALinkThatSomeoneElseRepointed) {
   {
-    auto made = TerminalLink::create(link, "/dev/pts/77", error);
+    auto made = TerminalLink::Create(link, "/dev/pts/77", error);
     ASSERT_TRUE(made) << error;
     fs::remove(link);
     fs::create_symlink("/dev/pts/78", link);
@@ -193,26 +193,26 @@ TEST_F(TerminalLinkTest, JudgesAnOldLinkByWhereItResolves) {
   for (const auto& c : cases) {
     fs::remove(link);
     fs::create_symlink(c.old, link);
-    auto made = TerminalLink::create(link, "/dev/pts/77", error);
+    auto made = TerminalLink::Create(link, "/dev/pts/77", error);
     EXPECT_EQ(made != nullptr, c.replaced) << c.old;
     EXPECT_EQ(fs::read_symlink(link), c.replaced ? "/dev/pts/77" : c.old) << c.old;
   }
 }
 
 TEST_F(TerminalLinkTest, RefusesTheLinkOfARunningDisplayAndTakesAStaleLock) {
-  auto first = TerminalLink::create(link, "/dev/pts/77", error);
+  auto first = TerminalLink::Create(link, "/dev/pts/77", error);
   ASSERT_TRUE(first) << error;
-  EXPECT_FALSE(TerminalLink::create(link, "/dev/pts/78", error));
+  EXPECT_FALSE(TerminalLink::Create(link, "/dev/pts/78", error));
   EXPECT_NE(error.find("still running (pid " + std::to_string(getpid()) + ")"), std::string::npos)
       << error;
   EXPECT_EQ(fs::read_symlink(link), "/dev/pts/77");
   first.reset();
-  EXPECT_FALSE(fs::exists(TerminalLink::lockPathFor(link)));
+  EXPECT_FALSE(fs::exists(TerminalLink::LockPathFor(link)));
 
   // A display that was killed leaves its link and an unlocked lock file.
   fs::create_symlink("/dev/pts/77", link);
-  std::ofstream(TerminalLink::lockPathFor(link)) << "999999\n";
-  auto second = TerminalLink::create(link, "/dev/pts/78", error);
+  std::ofstream(TerminalLink::LockPathFor(link)) << "999999\n";
+  auto second = TerminalLink::Create(link, "/dev/pts/78", error);
   ASSERT_TRUE(second) << error;
   EXPECT_EQ(fs::read_symlink(link), "/dev/pts/78");
 }
@@ -221,7 +221,7 @@ TEST_F(TerminalLinkTest, KeepsWhatAppearsAtThePathWhileTheLinkIsMade) {
   for (bool oldLink : {false, true}) {
     fs::remove(link);
     if (oldLink) fs::create_symlink("/dev/pts/55", link);
-    auto made = TerminalLink::create(link, "/dev/pts/77", error, [&] {
+    auto made = TerminalLink::Create(link, "/dev/pts/77", error, [&] {
       fs::remove(link);
       std::ofstream(link) << "keep";
     });
@@ -230,7 +230,7 @@ TEST_F(TerminalLinkTest, KeepsWhatAppearsAtThePathWhileTheLinkIsMade) {
     std::string content;
     std::ifstream(link) >> content;
     EXPECT_EQ(content, "keep") << oldLink;
-    EXPECT_FALSE(fs::exists(TerminalLink::lockPathFor(link)));
+    EXPECT_FALSE(fs::exists(TerminalLink::LockPathFor(link)));
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
   }
 }
@@ -244,21 +244,21 @@ struct OptionsCase {
 TEST(CommandLine, ParsesTheOptions) {
   const OptionsCase cases[] = {
       {{}, true, {}},
-      {{"--link", "/tmp/x"}, true, {.linkPath = "/tmp/x"}},
-      {{"--link=/tmp/x"}, true, {.linkPath = "/tmp/x"}},
+      {{"--link", "/tmp/x"}, true, {.link_path = "/tmp/x"}},
+      {{"--link=/tmp/x"}, true, {.link_path = "/tmp/x"}},
       {{"--device", "/dev/ttyUSB0", "--baud", "19200"},
        true,
-       {.devicePath = "/dev/ttyUSB0", .baudRate = 19200}},
+       {.device_path = "/dev/ttyUSB0", .baud_rate = 19200}},
       {{"--device=/dev/ttyUSB0", "--baud=31250"},
        true,
-       {.devicePath = "/dev/ttyUSB0", .baudRate = 31250}},
-      {{"--quit-after-ms", "500"}, true, {.quitAfterMs = 500}},
+       {.device_path = "/dev/ttyUSB0", .baud_rate = 31250}},
+      {{"--quit-after-ms", "500"}, true, {.quit_after_ms = 500}},
       {{"--help"}, true, {.help = true}},
       {{"-h"}, true, {.help = true}},
       {{"--version"}, true, {.version = true}},
       {{"--headless", "--log", "-", "--face=/tmp/face"},
        true,
-       {.headless = true, .logPath = "-", .facePath = "/tmp/face"}},
+       {.headless = true, .log_path = "-", .face_path = "/tmp/face"}},
       {{"--link"}, false, {}},
       {{"--link", ""}, false, {}},
       {{"--log"}, false, {}},
@@ -270,21 +270,21 @@ TEST(CommandLine, ParsesTheOptions) {
   };
   for (const OptionsCase& c : cases) {
     std::string error;
-    std::optional<Options> got = parseOptions(c.args, error);
+    std::optional<Options> got = ParseOptions(c.args, error);
     std::string label = c.args.empty() ? "" : c.args[0];
     ASSERT_EQ(got.has_value(), c.ok) << label << " " << error;
     if (!got) {
       EXPECT_FALSE(error.empty());
       continue;
     }
-    EXPECT_EQ(got->linkPath, c.expected.linkPath) << label;
-    EXPECT_EQ(got->devicePath, c.expected.devicePath) << label;
-    EXPECT_EQ(got->baudRate, c.expected.baudRate) << label;
-    EXPECT_EQ(got->quitAfterMs, c.expected.quitAfterMs) << label;
+    EXPECT_EQ(got->link_path, c.expected.link_path) << label;
+    EXPECT_EQ(got->device_path, c.expected.device_path) << label;
+    EXPECT_EQ(got->baud_rate, c.expected.baud_rate) << label;
+    EXPECT_EQ(got->quit_after_ms, c.expected.quit_after_ms) << label;
     EXPECT_EQ(got->help, c.expected.help) << label;
     EXPECT_EQ(got->headless, c.expected.headless) << label;
-    EXPECT_EQ(got->logPath, c.expected.logPath) << label;
-    EXPECT_EQ(got->facePath, c.expected.facePath) << label;
+    EXPECT_EQ(got->log_path, c.expected.log_path) << label;
+    EXPECT_EQ(got->face_path, c.expected.face_path) << label;
     EXPECT_EQ(got->version, c.expected.version) << label;
   }
 }
