@@ -7,7 +7,7 @@
 namespace vdisplay::test {
 namespace {
 
-std::vector<MonitorEntry> numbered(size_t first, size_t count) {
+std::vector<MonitorEntry> Numbered(size_t first, size_t count) {
   std::vector<MonitorEntry> out(count);
   for (size_t i = 0; i < count; ++i) out[i].detail = std::to_string(first + i);
   return out;
@@ -30,7 +30,7 @@ TEST(LineMonitor, KeepsTheNewestEntriesOfEveryBatchSize) {
     LineMonitor monitor;
     size_t total = 0;
     for (size_t size : c.batches) {
-      monitor.Append(numbered(total, size));
+      monitor.Append(Numbered(total, size));
       total += size;
     }
     ASSERT_EQ(monitor.Entries().size(), c.kept);

@@ -26,7 +26,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // Reads from the line until `count` bytes came or two seconds passed.
-std::vector<uint8_t> readBytes(TerminalLine& line, size_t count) {
+std::vector<uint8_t> ReadBytes(TerminalLine& line, size_t count) {
   std::vector<uint8_t> out;
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
   while (out.size() < count && std::chrono::steady_clock::now() < deadline) {
@@ -47,7 +47,7 @@ TEST(TerminalLine, PassesEveryByteValueUnchanged) {
   std::vector<uint8_t> all(256);
   for (int i = 0; i < 256; ++i) all[i] = static_cast<uint8_t>(i);
   ASSERT_EQ(write(peer, all.data(), all.size()), 256);
-  EXPECT_EQ(readBytes(*line, 256), all);
+  EXPECT_EQ(ReadBytes(*line, 256), all);
   close(peer);
 }
 
@@ -65,7 +65,7 @@ TEST(TerminalLine, TakesABoundedBatchFromAFullLine) {
   EXPECT_TRUE(line->readAvailable(got));
   EXPECT_GT(got.size(), 0u);
   EXPECT_LE(got.size(), TerminalLine::kMaxReadBytes);
-  EXPECT_EQ(got.size() + readBytes(*line, sent - got.size()).size(), sent);  // nothing lost
+  EXPECT_EQ(got.size() + ReadBytes(*line, sent - got.size()).size(), sent);  // nothing lost
   close(peer);
 }
 
@@ -78,7 +78,7 @@ TEST(TerminalLine, StaysReadableAfterThePeerClosesAndReopens) {
     ASSERT_GE(peer, 0);
     ASSERT_EQ(write(peer, text, 3), 3);
     close(peer);
-    std::vector<uint8_t> got = readBytes(*line, 3);
+    std::vector<uint8_t> got = ReadBytes(*line, 3);
     EXPECT_EQ(std::string(got.begin(), got.end()), text);
     std::vector<uint8_t> more;
     EXPECT_TRUE(line->readAvailable(more));  // no hang-up while the terminal end is held
@@ -128,54 +128,54 @@ TEST(TerminalLine, DeviceTakesAnySpeed) {
 
 class TerminalLinkTest : public ::testing::Test {
  protected:
-  TempDir temp;
-  const fs::path& dir = temp.path();
-  fs::path link = dir / "com1";
-  std::string error;
+  TempDir temp_;
+  const fs::path& dir_ = temp_.Path();
+  fs::path link_ = dir_ / "com1";
+  std::string error_;
 };
 
 TEST_F(TerminalLinkTest, PointsAtTheTerminalAndGoesAway) {
   {
-    auto made = TerminalLink::Create(link, "/dev/pts/77", error);
-    ASSERT_TRUE(made) << error;
-    EXPECT_EQ(fs::read_symlink(link), "/dev/pts/77");
+    auto made = TerminalLink::Create(link_, "/dev/pts/77", error_);
+    ASSERT_TRUE(made) << error_;
+    EXPECT_EQ(fs::read_symlink(link_), "/dev/pts/77");
   }
-  EXPECT_FALSE(fs::is_symlink(fs::symlink_status(link)));
+  EXPECT_FALSE(fs::is_symlink(fs::symlink_status(link_)));
 }
 
 TEST_F(TerminalLinkTest, ReplacesALinkLeftByAnEarlierRun) {
-  fs::create_symlink("/dev/pts/55", link);
-  auto made = TerminalLink::Create(link, "/dev/pts/77", error);
-  ASSERT_TRUE(made) << error;
-  EXPECT_EQ(fs::read_symlink(link), "/dev/pts/77");
+  fs::create_symlink("/dev/pts/55", link_);
+  auto made = TerminalLink::Create(link_, "/dev/pts/77", error_);
+  ASSERT_TRUE(made) << error_;
+  EXPECT_EQ(fs::read_symlink(link_), "/dev/pts/77");
 }
 
 TEST_F(TerminalLinkTest, RefusesToReplaceAnythingElse) {
-  std::ofstream(link) << "keep";
-  EXPECT_FALSE(TerminalLink::Create(link, "/dev/pts/77", error));
-  EXPECT_NE(error.find("not a symbolic link"), std::string::npos);
+  std::ofstream(link_) << "keep";
+  EXPECT_FALSE(TerminalLink::Create(link_, "/dev/pts/77", error_));
+  EXPECT_NE(error_.find("not a symbolic link"), std::string::npos);
   std::string content;
-  std::ifstream(link) >> content;
+  std::ifstream(link_) >> content;
   EXPECT_EQ(content, "keep");
 
-  fs::path other = dir / "other";
+  fs::path other = dir_ / "other";
   fs::create_symlink("/etc/hostname", other);
-  EXPECT_FALSE(TerminalLink::Create(other, "/dev/pts/77", error));
+  EXPECT_FALSE(TerminalLink::Create(other, "/dev/pts/77", error_));
   EXPECT_EQ(fs::read_symlink(other), "/etc/hostname");
 
-  fs::path directory = dir / "directory";
+  fs::path directory = dir_ / "directory";
   fs::create_directory(directory);
-  EXPECT_FALSE(TerminalLink::Create(directory, "/dev/pts/77", error));
+  EXPECT_FALSE(TerminalLink::Create(directory, "/dev/pts/77", error_));
 }
 
 TEST_F(TerminalLinkTest, LeavesALinkThatSomeoneElseRepointed) {
   {
-    auto made = TerminalLink::Create(link, "/dev/pts/77", error);
-    ASSERT_TRUE(made) << error;
-    fs::remove(link);
-    fs::create_symlink("/dev/pts/78", link);
+    auto made = TerminalLink::Create(link_, "/dev/pts/77", error_);
+    ASSERT_TRUE(made) << error_;
+    fs::remove(link_);
+    fs::create_symlink("/dev/pts/78", link_);
   }
-  EXPECT_EQ(fs::read_symlink(link), "/dev/pts/78");
+  EXPECT_EQ(fs::read_symlink(link_), "/dev/pts/78");
 }
 
 TEST_F(TerminalLinkTest, JudgesAnOldLinkByWhereItResolves) {
@@ -191,47 +191,47 @@ TEST_F(TerminalLinkTest, JudgesAnOldLinkByWhereItResolves) {
       {"pts/55", false},
   };
   for (const auto& c : cases) {
-    fs::remove(link);
-    fs::create_symlink(c.old, link);
-    auto made = TerminalLink::Create(link, "/dev/pts/77", error);
+    fs::remove(link_);
+    fs::create_symlink(c.old, link_);
+    auto made = TerminalLink::Create(link_, "/dev/pts/77", error_);
     EXPECT_EQ(made != nullptr, c.replaced) << c.old;
-    EXPECT_EQ(fs::read_symlink(link), c.replaced ? "/dev/pts/77" : c.old) << c.old;
+    EXPECT_EQ(fs::read_symlink(link_), c.replaced ? "/dev/pts/77" : c.old) << c.old;
   }
 }
 
 TEST_F(TerminalLinkTest, RefusesTheLinkOfARunningDisplayAndTakesAStaleLock) {
-  auto first = TerminalLink::Create(link, "/dev/pts/77", error);
-  ASSERT_TRUE(first) << error;
-  EXPECT_FALSE(TerminalLink::Create(link, "/dev/pts/78", error));
-  EXPECT_NE(error.find("still running (pid " + std::to_string(getpid()) + ")"), std::string::npos)
-      << error;
-  EXPECT_EQ(fs::read_symlink(link), "/dev/pts/77");
+  auto first = TerminalLink::Create(link_, "/dev/pts/77", error_);
+  ASSERT_TRUE(first) << error_;
+  EXPECT_FALSE(TerminalLink::Create(link_, "/dev/pts/78", error_));
+  EXPECT_NE(error_.find("still running (pid " + std::to_string(getpid()) + ")"), std::string::npos)
+      << error_;
+  EXPECT_EQ(fs::read_symlink(link_), "/dev/pts/77");
   first.reset();
-  EXPECT_FALSE(fs::exists(TerminalLink::LockPathFor(link)));
+  EXPECT_FALSE(fs::exists(TerminalLink::LockPathFor(link_)));
 
   // A display that was killed leaves its link and an unlocked lock file.
-  fs::create_symlink("/dev/pts/77", link);
-  std::ofstream(TerminalLink::LockPathFor(link)) << "999999\n";
-  auto second = TerminalLink::Create(link, "/dev/pts/78", error);
-  ASSERT_TRUE(second) << error;
-  EXPECT_EQ(fs::read_symlink(link), "/dev/pts/78");
+  fs::create_symlink("/dev/pts/77", link_);
+  std::ofstream(TerminalLink::LockPathFor(link_)) << "999999\n";
+  auto second = TerminalLink::Create(link_, "/dev/pts/78", error_);
+  ASSERT_TRUE(second) << error_;
+  EXPECT_EQ(fs::read_symlink(link_), "/dev/pts/78");
 }
 
 TEST_F(TerminalLinkTest, KeepsWhatAppearsAtThePathWhileTheLinkIsMade) {
-  for (bool oldLink : {false, true}) {
-    fs::remove(link);
-    if (oldLink) fs::create_symlink("/dev/pts/55", link);
-    auto made = TerminalLink::Create(link, "/dev/pts/77", error, [&] {
-      fs::remove(link);
-      std::ofstream(link) << "keep";
+  for (bool old_link : {false, true}) {
+    fs::remove(link_);
+    if (old_link) fs::create_symlink("/dev/pts/55", link_);
+    auto made = TerminalLink::Create(link_, "/dev/pts/77", error_, [&] {
+      fs::remove(link_);
+      std::ofstream(link_) << "keep";
     });
-    EXPECT_FALSE(made) << oldLink;
-    EXPECT_NE(error.find("not replaced"), std::string::npos) << error;
+    EXPECT_FALSE(made) << old_link;
+    EXPECT_NE(error_.find("not replaced"), std::string::npos) << error_;
     std::string content;
-    std::ifstream(link) >> content;
-    EXPECT_EQ(content, "keep") << oldLink;
-    EXPECT_FALSE(fs::exists(TerminalLink::LockPathFor(link)));
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+    std::ifstream(link_) >> content;
+    EXPECT_EQ(content, "keep") << old_link;
+    EXPECT_FALSE(fs::exists(TerminalLink::LockPathFor(link_)));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
   }
 }
 
