@@ -5,23 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <utility>
 
 namespace vregister {
-
-std::unique_ptr<SerialEnd> SerialEnd::From(std::optional<pty_pair::DeviceEnd> end) {
-  if (!end) return nullptr;
-  return std::unique_ptr<SerialEnd>(new SerialEnd(std::move(*end)));
-}
-
-std::unique_ptr<SerialEnd> SerialEnd::OpenPseudoTerminal(std::string& error) {
-  return From(pty_pair::OpenRawPair(error));
-}
-
-std::unique_ptr<SerialEnd> SerialEnd::OpenDevice(const std::string& path, uint32_t baud,
-                                                 std::string& error) {
-  return From(pty_pair::OpenRawDevice(path, baud, error));
-}
 
 bool SerialEnd::Write(const uint8_t* bytes, size_t count) {
   while (count > 0) {

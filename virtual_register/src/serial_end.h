@@ -3,9 +3,8 @@
 // terminal end the host opens as its COM port, or an existing device.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <memory>
-#include <optional>
 #include <string>
 #include <utility>
 
@@ -15,12 +14,9 @@ namespace vregister {
 
 class SerialEnd {
  public:
-  // A pseudo-terminal pair, both ends raw; the line survives the host
-  // closing its port.
-  static std::unique_ptr<SerialEnd> OpenPseudoTerminal(std::string& error);
-  // An existing terminal device, raw, locked, at any speed the driver takes.
-  static std::unique_ptr<SerialEnd> OpenDevice(const std::string& path, uint32_t baud,
-                                               std::string& error);
+  // Takes the line's end: pty_pair::OpenRawPair() for a pseudo-terminal
+  // whose terminal end the host opens, pty_pair::OpenRawDevice() for a device.
+  explicit SerialEnd(pty_pair::DeviceEnd end) : end_(std::move(end)) {}
 
   // The path the host opens.
   const std::string& Path() const { return end_.Path(); }
@@ -35,9 +31,6 @@ class SerialEnd {
   void ReleaseIfHostGone() { end_.ReleaseExclusiveIfUnheld(); }
 
  private:
-  explicit SerialEnd(pty_pair::DeviceEnd end) : end_(std::move(end)) {}
-  static std::unique_ptr<SerialEnd> From(std::optional<pty_pair::DeviceEnd> end);
-
   pty_pair::DeviceEnd end_;
 };
 
