@@ -13,5 +13,6 @@ jobs=${JOBS:-$(nproc)}
 SKARNEL_TESTS=ON JOBS=$jobs scripts/build-windows.sh
 for dir in build/mingw64 build/mingw32; do
   echo "== Wine tests in $dir"
-  ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 300
+  # Most of a Wine test is waiting (the Wine server, time-outs): twice the jobs.
+  ctest --test-dir "$dir" --output-on-failure -j "$((jobs * 2))" --timeout 300
 done
