@@ -65,14 +65,13 @@ void Ratio(const SummaryReporter& r, const char* key, const char* label, double 
               Value(*c, "reference_us"), ratio, target_text, Verdict(ratio <= target));
 }
 
-void Timeout(const SummaryReporter& r) {
-  const Counters* c = r.Find("BM_ReadByteTimeout/1000");
+void Timeout(const SummaryReporter& r, const char* name, const char* label) {
+  const Counters* c = r.Find(name);
   if (!c) return;
   const double over = Value(*c, "over_T_ms"), worst = Value(*c, "over_T_max_ms");
   const double cpu = Value(*c, "cpu_ms_per_s");
-  std::printf("%-40s %11.3f ms %14s %8s  %-14s %s (worst %.3f ms)\n",
-              "ReadByte time-out T=1000: time over T", over, "", "", "<= 2 ms",
-              Verdict(worst <= 2.0), worst);
+  std::printf("%-40s %11.3f ms %14s %8s  %-14s %s (worst %.3f ms)\n", label, over, "", "",
+              "<= 2 ms", Verdict(worst <= 2.0), worst);
   std::printf("%-40s %9.3f ms/s %14s %8s  %-14s %s\n", "ReadByte time-out: CPU while waiting", cpu,
               "", "", "< 1 ms/s", Verdict(cpu < 1.0));
 }
@@ -141,7 +140,12 @@ int main(int argc, char** argv) {
   Ratio(reporter, "BM_SendByte", "SendByte vs one-byte write()", 1.05);
   Ratio(reporter, "BM_ReadByteWaiting/0", "ReadByte, byte waiting, vs bare read()", 1.05);
   Ratio(reporter, "BM_ReadByteWaiting/1", "ReadByte, byte waiting, vs poll()+read()", 1.10);
-  Timeout(reporter);
+  Timeout(reporter, "BM_ReadByteTimeout/1000", "ReadByte time-out T=1000: time over T");
+  Ratio(reporter, "BM_NetSendString/1", "rfc2217 SendString 1 byte vs write()", 1.10);
+  Ratio(reporter, "BM_NetSendString/64", "rfc2217 SendString 64 bytes vs write()", 1.10);
+  Ratio(reporter, "BM_NetSendString/4096", "rfc2217 SendString 4096 B vs write()", 1.10);
+  Ratio(reporter, "BM_NetReadByteWaiting", "rfc2217 ReadByte vs poll()+read()", 1.10);
+  Timeout(reporter, "BM_NetReadByteTimeout/1000", "rfc2217 time-out T=1000: time over T");
   Rs485(reporter);
   Journal(reporter);
   ShowCodepage(reporter);

@@ -23,9 +23,9 @@ echo "== AddressSanitizer and UndefinedBehaviorSanitizer"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_suite build/sanitize -DSKARNEL_SANITIZE=ON
 echo "== ThreadSanitizer on the tests where threads meet"
 cmake -S . -B build/tsan -DSKARNEL_TESTS=ON -DSKARNEL_LIBRARY_ONLY=ON -DSKARNEL_SANITIZE=thread
-cmake --build build/tsan -j "$jobs" --target vardlink_fault_tests
+cmake --build build/tsan -j "$jobs" --target vardlink_fault_tests vardlink_net_tests
 TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build/tsan --output-on-failure -j "$jobs" \
-  --timeout 120 -R 'CrossThread'
+  --timeout 120 -R 'CrossThread|ServerStopped|NetRfc2217Answers'
 for step in scripts/test-*.sh; do
   [[ -x "$step" ]] || continue
   echo "== $step"

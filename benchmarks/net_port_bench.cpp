@@ -1,0 +1,177 @@
+// SPDX-License-Identifier: MIT
+// A network port (rfc2217:// through ser2net on the loopback) against bare
+// socket calls on the same connection, and its read time-out's accuracy.
+#include <poll.h>
+#include <unistd.h>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "bench_line.h"
+#include "paired_timing.h"
+#include "pty_peer.h"
+#include "ser2net_server.h"
+#include "vardlink.h"
+
+namespace bench {
+namespace {
+
+using namespace std::chrono;
+using vardlink::test::Ser2netServer;
+
+constexpr int kBatch = 16;
+
+// COM1 as rfc2217:// to a ser2net serving a pseudo-terminal, set up, with a
+// thread that reads everything that reaches the terminal.
+class NetLine {
+ public:
+  explicit NetLine(int32_t read_timeout_ms = 1000) {
+    if (Ser2netServer::Program().empty()) return;
+    server_ = std::make_unique<Ser2netServer>(peer_.TerminalPath(), Ser2netServer::Mode::kRfc2217);
+    setenv("VARDLINK_COM1", server_->Url().c_str(), 1);
+    handle_ = OpenCom232(0);
+    if (handle_ < 3 || SetupCom232(115200, 8, 1, 0, read_timeout_ms) != 1) handle_ = -1;
+  }
+  ~NetLine() {
+    StopDraining();
+    CloseCom232();
+  }
+  bool Ok(benchmark::State& state) const {
+    if (handle_ < 0) state.SkipWithError("no ser2net, or COM1 does not open through it");
+    return handle_ >= 0;
+  }
+  int Fd() const { return handle_; }
+  vardlink::test::PtyPeer& Peer() { return peer_; }
+
+  void StartDraining() {
+    drainer_ = std::thread([this] {
+      uint8_t buffer[65536];
+      while (!stop_) {
+        pollfd p{peer_.MasterFd(), POLLIN, 0};
+        if (poll(&p, 1, 20) != 1) continue;
+        const ssize_t n = read(peer_.MasterFd(), buffer, sizeof buffer);
+        if (n > 0) received_ += static_cast<uint64_t>(n);
+      }
+    });
+  }
+  // Waits (at most two seconds) until `total` bytes have reached the terminal.
+  void WaitReceived(uint64_t total) const {
+    const auto limit = Clock::now() + seconds(2);
+    while (received_ < total && Clock::now() < limit) std::this_thread::yield();
+  }
+  void StopDraining() {
+    stop_ = true;
+    if (drainer_.joinable()) drainer_.join();
+  }
+
+ private:
+  vardlink::test::PtyPeer peer_{1};
+  std::unique_ptr<Ser2netServer> server_;
+  int32_t handle_ = -1;
+  std::atomic<bool> stop_{false};
+  std::atomic<uint64_t> received_{0};
+  std::thread drainer_;
+};
+
+void BM_NetSendString(benchmark::State& state) {
+  NetLine line;
+  if (!line.Ok(state)) return;
+  line.StartDraining();
+  const std::vector<uint8_t> data(static_cast<size_t>(state.range(0)), 0x5A);
+  const auto count = static_cast<int32_t>(data.size());
+  const int fd = line.Fd();
+  // Each pair starts on an empty line, so that neither side meets the other's
+  // bytes still on their way through the server.
+  uint64_t sent = 0;
+  RunPaired(
+      state, kBatch,
+      [&] {
+        line.WaitReceived(sent);
+        sent += 2 * kBatch * data.size();
+      },
+      [&] { SendString(data.data(), count); }, [&] { WriteAll(fd, data.data(), data.size()); });
+  state.SetBytesProcessed(state.iterations() * kBatch * count);
+}
+BENCHMARK(BM_NetSendString)->Arg(1)->Arg(64)->Arg(4096)->UseManualTime()->Iterations(5000);
+
+// Bytes already on their way when the reads start: each side gets its own
+// batch, as the library keeps what one receive brings.
+void BM_NetReadByteWaiting(benchmark::State& state) {
+  NetLine line;
+  if (!line.Ok(state)) return;
+  const int fd = line.Fd();
+  const std::vector<uint8_t> bytes(kBatch, 0x7E);
+  const auto batch = [&](auto& read_one) {
+    line.Peer().Write(bytes);
+    if (!WaitReadable(fd, kBatch)) state.SkipWithError("peer bytes did not arrive");
+    const auto start = Clock::now();
+    for (int i = 0; i < kBatch; ++i) read_one();
+    return duration<double>(Clock::now() - start);
+  };
+  const auto library = [] { benchmark::DoNotOptimize(ReadByte()); };
+  const auto reference = [&] {
+    pollfd p{fd, POLLIN, 0};
+    uint8_t byte;
+    if (poll(&p, 1, 1000) == 1) benchmark::DoNotOptimize(read(fd, &byte, 1));
+  };
+  duration<double> library_total{0}, reference_total{0};
+  bool library_first = true;
+  for (auto _ : state) {
+    duration<double> lib, ref;
+    if (library_first) {
+      lib = batch(library);
+      ref = batch(reference);
+    } else {
+      ref = batch(reference);
+      lib = batch(library);
+    }
+    library_first = !library_first;
+    library_total += lib;
+    reference_total += ref;
+    state.SetIterationTime(lib.count() / kBatch);
+  }
+  const double calls = static_cast<double>(state.iterations()) * kBatch;
+  state.counters["library_us"] = library_total.count() / calls * 1e6;
+  state.counters["reference_us"] = reference_total.count() / calls * 1e6;
+  state.counters["ratio"] = library_total / reference_total;
+}
+BENCHMARK(BM_NetReadByteWaiting)->UseManualTime()->Iterations(2000);
+
+// A read with nothing arriving over the network port: how far past T it
+// returns, and the CPU the wait uses.
+void BM_NetReadByteTimeout(benchmark::State& state) {
+  const auto timeout = milliseconds(state.range(0));
+  NetLine line(static_cast<int32_t>(timeout.count()));
+  if (!line.Ok(state)) return;
+  duration<double, std::milli> over_total{0}, over_max{0}, cpu_total{0}, wait_total{0};
+  for (auto _ : state) {
+    const auto cpu_start = ThreadCpuTime();
+    const auto start = Clock::now();
+    if (ReadByte() != -1) state.SkipWithError("a byte arrived");
+    const duration<double, std::milli> waited = Clock::now() - start;
+    cpu_total += ThreadCpuTime() - cpu_start;
+    wait_total += waited;
+    over_total += waited - timeout;
+    over_max = std::max(over_max, waited - timeout);
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["over_T_ms"] = over_total.count() / n;
+  state.counters["over_T_max_ms"] = over_max.count();
+  state.counters["cpu_ms_per_s"] = cpu_total.count() / (wait_total.count() / 1000);
+}
+BENCHMARK(BM_NetReadByteTimeout)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Iterations(5)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace bench

@@ -1,0 +1,124 @@
+// SPDX-License-Identifier: MIT
+// Opening a network port: parse the name, connect (bounded by
+// kConnectTimeout over all the host's addresses), then start the protocol.
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "net_socket.h"
+#include "net_transport.h"
+
+namespace vardlink::posix {
+namespace {
+
+// getaddrinfo's failures as errno values, for the one error text.
+int ResolveError(int code) {
+  switch (code) {
+    case EAI_SYSTEM:
+      return errno;
+    case EAI_AGAIN:
+      return EAGAIN;
+    case EAI_MEMORY:
+      return ENOMEM;
+    default:
+      return ENXIO;  // "No such device or address": the name is unknown
+  }
+}
+
+// Moves `fd` to 3 or above (the handle is the descriptor, and 0 reads as "no
+// port"); -1 with errno set on failure.
+int AboveStandardStreams(int fd) {
+  if (fd >= 3) return fd;
+  const int moved = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+  const int error = errno;
+  close(fd);
+  errno = error;
+  return moved;
+}
+
+// One address: 0 connected, else the errno of the failure.
+int ConnectOne(int fd, const addrinfo& a, NetClock::time_point deadline) {
+  if (connect(fd, a.ai_addr, a.ai_addrlen) == 0) return 0;
+  if (errno != EINPROGRESS && errno != EINTR) return errno;
+  for (;;) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - NetClock::now());
+    if (left.count() <= 0) return ETIMEDOUT;
+    pollfd p{fd, POLLOUT, 0};
+    const int n = poll(&p, 1, static_cast<int>(left.count()));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    if (n == 0) continue;
+    int error = 0;
+    socklen_t size = sizeof error;
+    if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0) return errno;
+    return error;
+  }
+}
+
+}  // namespace
+
+int ConnectTcp(const NetUrl& url, std::chrono::milliseconds timeout) {
+  const auto deadline = NetClock::now() + timeout;
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_NUMERICSERV;
+  addrinfo* found = nullptr;
+  const int resolved =
+      getaddrinfo(url.host.c_str(), std::to_string(url.port).c_str(), &hints, &found);
+  if (resolved != 0) {
+    errno = ResolveError(resolved);
+    return -1;
+  }
+  int error = ECONNREFUSED;
+  int fd = -1;
+  for (const addrinfo* a = found; a && fd < 0; a = a->ai_next) {
+    const int s =
+        socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
+    if (s < 0) {
+      error = errno;
+      continue;
+    }
+    error = ConnectOne(s, *a, deadline);
+    if (error == 0) {
+      fd = s;
+    } else {
+      close(s);
+      if (error == ETIMEDOUT) break;
+    }
+  }
+  freeaddrinfo(found);
+  if (fd < 0) {
+    errno = error;
+    return -1;
+  }
+  const int on = 1;
+  setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);  // one byte is a message
+  setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
+  return AboveStandardStreams(fd);
+}
+
+std::unique_ptr<Transport> OpenNetworkTransport(const std::string& url,
+                                                std::string& error_context) {
+  std::string problem;
+  const std::optional<NetUrl> parsed = ParseNetUrl(url, problem);
+  if (!parsed) {
+    error_context = url + " (" + problem + ")";
+    errno = EINVAL;
+    return nullptr;
+  }
+  error_context = parsed->endpoint;
+  const int fd = ConnectTcp(*parsed, kConnectTimeout);
+  if (fd < 0) return nullptr;
+  if (parsed->protocol == NetProtocol::kRfc2217) return StartRfc2217(fd);
+  return std::make_unique<SocketTransport>(fd);
+}
+
+}  // namespace vardlink::posix
