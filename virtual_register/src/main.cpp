@@ -77,9 +77,9 @@ int main(int argc, char** argv) {
       options->device.empty() ? SerialEnd::OpenPseudoTerminal(error)
                               : SerialEnd::OpenDevice(options->device, options->baud, error);
   if (!line) return Fail(error);
-  std::unique_ptr<TerminalLink> link;
+  std::unique_ptr<terminal_link::TerminalLink> link;
   if (!options->link.empty()) {
-    link = TerminalLink::Create(options->link, line->Path(), error);
+    link = terminal_link::TerminalLink::Create(options->link, line->Path(), error);
     if (!link) return Fail(error);
   }
 
