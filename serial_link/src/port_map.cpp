@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "net_url.h"
+
 namespace vardlink::port_map {
 namespace {
 
@@ -42,8 +44,8 @@ std::string Quoted(std::string_view text) {
   return quoted;
 }
 
-bool IsDeviceName(std::string_view value) {
-  return value.front() == '/' || value.find("://") != std::string_view::npos;
+bool IsNetworkName(std::string_view value) {
+  return value.find("://") != std::string_view::npos;
 }
 
 }  // namespace
@@ -126,7 +128,10 @@ MapFile ParseMap(const std::string& path, std::string_view text) {
       skip(Quoted(name) + " is not a port name (COM1 to COM16)");
     } else if (value.empty()) {
       skip("no device for " + name);
-    } else if (!IsDeviceName(value)) {
+    } else if (std::string problem;
+               IsNetworkName(value) && !posix::ParseNetUrl(std::string(value), problem)) {
+      skip(Quoted(value) + ": " + problem);
+    } else if (value.front() != '/' && !IsNetworkName(value)) {
       skip(Quoted(value) + " is neither an absolute path nor an rfc2217:// or socket:// address");
     } else if (const Entry* first = map.Find(*port)) {
       skip("COM" + std::to_string(*port) + " is already given on line " +

@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include "device_access.h"
+#include "net_url.h"
 #include "project_version.h"
 
 namespace vardlink::ports_tool {
@@ -387,6 +388,10 @@ int Set(const std::string& port_name, const std::string& device_arg, const Roots
     return Usage(io.err, "'" + device_arg + "' is not a device");
   }
   std::string device = device_arg;
+  if (std::string problem;
+      device.find("://") != std::string::npos && !posix::ParseNetUrl(device, problem)) {
+    return Usage(io.err, "'" + device + "': " + problem);
+  }
   if (device.find("://") == std::string::npos) {
     if (device[0] != '/') {
       // A bare name such as ttyUSB0 is a device under /dev.

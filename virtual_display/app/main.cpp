@@ -93,14 +93,14 @@ int main(int argc, char** argv) {
   vdisplay::DisplaySession& session = headless ? *headless : window->session();
   if (!attachOutputs(*options, session, error)) return fail(error);
 
-  std::unique_ptr<vdisplay::TerminalLink> link;
+  std::unique_ptr<terminal_link::TerminalLink> link;
   if (!options->linkPath.empty()) {
-    link = vdisplay::TerminalLink::create(options->linkPath, terminalPath, error);
+    link = terminal_link::TerminalLink::Create(options->linkPath, terminalPath, error);
     if (!link) return fail(error);
   }
   // With --log -, the entries follow these lines on standard output.
   std::printf("%s: %s\n", pseudoTerminal ? "Terminal" : "Device", terminalPath.c_str());
-  if (link) std::printf("Link: %s\n", link->path().c_str());
+  if (link) std::printf("Link: %s\n", link->Path().c_str());
   std::fflush(stdout);
 
   if (window) window->show();

@@ -24,6 +24,7 @@ namespace vdisplay::test {
 namespace {
 
 namespace fs = std::filesystem;
+using terminal_link::TerminalLink;
 
 // Reads from the line until `count` bytes came or two seconds passed.
 std::vector<uint8_t> readBytes(TerminalLine& line, size_t count) {
@@ -136,7 +137,7 @@ class TerminalLinkTest : public ::testing::Test {
 
 TEST_F(TerminalLinkTest, PointsAtTheTerminalAndGoesAway) {
   {
-    auto made = TerminalLink::create(link, "/dev/pts/77", error);
+    auto made = TerminalLink::Create(link, "/dev/pts/77", error);
     ASSERT_TRUE(made) << error;
     EXPECT_EQ(fs::read_symlink(link), "/dev/pts/77");
   }
@@ -145,14 +146,14 @@ TEST_F(TerminalLinkTest, PointsAtTheTerminalAndGoesAway) {
 
 TEST_F(TerminalLinkTest, ReplacesALinkLeftByAnEarlierRun) {
   fs::create_symlink("/dev/pts/55", link);
-  auto made = TerminalLink::create(link, "/dev/pts/77", error);
+  auto made = TerminalLink::Create(link, "/dev/pts/77", error);
   ASSERT_TRUE(made) << error;
   EXPECT_EQ(fs::read_symlink(link), "/dev/pts/77");
 }
 
 TEST_F(TerminalLinkTest, RefusesToReplaceAnythingElse) {
   std::ofstream(link) << "keep";
-  EXPECT_FALSE(TerminalLink::create(link, "/dev/pts/77", error));
+  EXPECT_FALSE(TerminalLink::Create(link, "/dev/pts/77", error));
   EXPECT_NE(error.find("not a symbolic link"), std::string::npos);
   std::string content;
   std::ifstream(link) >> content;
@@ -160,17 +161,17 @@ TEST_F(TerminalLinkTest, RefusesToReplaceAnythingElse) {
 
   fs::path other = dir / "other";
   fs::create_symlink("/etc/hostname", other);
-  EXPECT_FALSE(TerminalLink::create(other, "/dev/pts/77", error));
+  EXPECT_FALSE(TerminalLink::Create(other, "/dev/pts/77", error));
   EXPECT_EQ(fs::read_symlink(other), "/etc/hostname");
 
   fs::path directory = dir / "directory";
   fs::create_directory(directory);
-  EXPECT_FALSE(TerminalLink::create(directory, "/dev/pts/77", error));
+  EXPECT_FALSE(TerminalLink::Create(directory, "/dev/pts/77", error));
 }
 
 TEST_F(TerminalLinkTest, LeavesALinkThatSomeoneElseRepointed) {
   {
-    auto made = TerminalLink::create(link, "/dev/pts/77", error);
+    auto made = TerminalLink::Create(link, "/dev/pts/77", error);
     ASSERT_TRUE(made) << error;
     fs::remove(link);
     fs::create_symlink("/dev/pts/78", link);
@@ -193,26 +194,26 @@ TEST_F(TerminalLinkTest, JudgesAnOldLinkByWhereItResolves) {
   for (const auto& c : cases) {
     fs::remove(link);
     fs::create_symlink(c.old, link);
-    auto made = TerminalLink::create(link, "/dev/pts/77", error);
+    auto made = TerminalLink::Create(link, "/dev/pts/77", error);
     EXPECT_EQ(made != nullptr, c.replaced) << c.old;
     EXPECT_EQ(fs::read_symlink(link), c.replaced ? "/dev/pts/77" : c.old) << c.old;
   }
 }
 
 TEST_F(TerminalLinkTest, RefusesTheLinkOfARunningDisplayAndTakesAStaleLock) {
-  auto first = TerminalLink::create(link, "/dev/pts/77", error);
+  auto first = TerminalLink::Create(link, "/dev/pts/77", error);
   ASSERT_TRUE(first) << error;
-  EXPECT_FALSE(TerminalLink::create(link, "/dev/pts/78", error));
+  EXPECT_FALSE(TerminalLink::Create(link, "/dev/pts/78", error));
   EXPECT_NE(error.find("still running (pid " + std::to_string(getpid()) + ")"), std::string::npos)
       << error;
   EXPECT_EQ(fs::read_symlink(link), "/dev/pts/77");
   first.reset();
-  EXPECT_FALSE(fs::exists(TerminalLink::lockPathFor(link)));
+  EXPECT_FALSE(fs::exists(TerminalLink::LockPathFor(link)));
 
   // A display that was killed leaves its link and an unlocked lock file.
   fs::create_symlink("/dev/pts/77", link);
-  std::ofstream(TerminalLink::lockPathFor(link)) << "999999\n";
-  auto second = TerminalLink::create(link, "/dev/pts/78", error);
+  std::ofstream(TerminalLink::LockPathFor(link)) << "999999\n";
+  auto second = TerminalLink::Create(link, "/dev/pts/78", error);
   ASSERT_TRUE(second) << error;
   EXPECT_EQ(fs::read_symlink(link), "/dev/pts/78");
 }
@@ -221,7 +222,7 @@ TEST_F(TerminalLinkTest, KeepsWhatAppearsAtThePathWhileTheLinkIsMade) {
   for (bool oldLink : {false, true}) {
     fs::remove(link);
     if (oldLink) fs::create_symlink("/dev/pts/55", link);
-    auto made = TerminalLink::create(link, "/dev/pts/77", error, [&] {
+    auto made = TerminalLink::Create(link, "/dev/pts/77", error, [&] {
       fs::remove(link);
       std::ofstream(link) << "keep";
     });
@@ -230,7 +231,7 @@ TEST_F(TerminalLinkTest, KeepsWhatAppearsAtThePathWhileTheLinkIsMade) {
     std::string content;
     std::ifstream(link) >> content;
     EXPECT_EQ(content, "keep") << oldLink;
-    EXPECT_FALSE(fs::exists(TerminalLink::lockPathFor(link)));
+    EXPECT_FALSE(fs::exists(TerminalLink::LockPathFor(link)));
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
   }
 }

@@ -81,9 +81,9 @@ int main(int argc, char** argv) {
                               : pty_pair::OpenRawDevice(options->device, options->baud, error);
   if (!end) return Fail(error);
   SerialEnd line(std::move(*end));
-  std::unique_ptr<TerminalLink> link;
+  std::unique_ptr<terminal_link::TerminalLink> link;
   if (!options->link.empty()) {
-    link = TerminalLink::Create(options->link, line.Path(), error);
+    link = terminal_link::TerminalLink::Create(options->link, line.Path(), error);
     if (!link) return Fail(error);
   }
 

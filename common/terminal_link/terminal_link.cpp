@@ -13,7 +13,7 @@
 #include <optional>
 #include <utility>
 
-namespace vdisplay {
+namespace terminal_link {
 namespace {
 
 namespace fs = std::filesystem;
@@ -43,7 +43,7 @@ bool resolvesToTerminal(const std::string& linkPath, const std::string& target) 
 
 // Takes the lock file beside the link; -1 and why not when it is held.
 int takeLock(const std::string& linkPath, std::string& error) {
-  const std::string lockPath = TerminalLink::lockPathFor(linkPath);
+  const std::string lockPath = TerminalLink::LockPathFor(linkPath);
   for (int attempt = 0; attempt < 5; ++attempt) {
     int fd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (fd < 0) {
@@ -54,11 +54,11 @@ int takeLock(const std::string& linkPath, std::string& error) {
       char pid[32] = {};
       [[maybe_unused]] ssize_t n = pread(fd, pid, sizeof pid - 1, 0);
       close(fd);
-      error = linkPath + " is the link of a virtual display that is still running (pid " +
+      error = linkPath + " is the link of a program that is still running (pid " +
               std::string(pid, strcspn(pid, "\n")) + "); not replaced";
       return -1;
     }
-    // A display that ended meanwhile may have removed the file we locked.
+    // A program that ended meanwhile may have removed the file we locked.
     struct stat held {
     }, named{};
     if (fstat(fd, &held) == 0 && stat(lockPath.c_str(), &named) == 0 &&
@@ -119,7 +119,7 @@ bool replaceOld(const std::string& linkPath, const std::string& target, const st
 TerminalLink::TerminalLink(std::string path, std::string target, int lockFd)
     : path_(std::move(path)), target_(std::move(target)), lockFd_(lockFd) {}
 
-std::unique_ptr<TerminalLink> TerminalLink::create(const std::string& linkPath,
+std::unique_ptr<TerminalLink> TerminalLink::Create(const std::string& linkPath,
                                                    const std::string& target, std::string& error,
                                                    const std::function<void()>& beforeReplace) {
   struct stat st {};
@@ -147,7 +147,7 @@ std::unique_ptr<TerminalLink> TerminalLink::create(const std::string& linkPath,
   bool placed = exists ? replaceOld(linkPath, target, st, oldTarget, error)
                        : placeNew(linkPath, target, error);
   if (!placed) {
-    unlink(lockPathFor(linkPath).c_str());
+    unlink(LockPathFor(linkPath).c_str());
     close(lockFd);
     return nullptr;
   }
@@ -156,8 +156,8 @@ std::unique_ptr<TerminalLink> TerminalLink::create(const std::string& linkPath,
 
 TerminalLink::~TerminalLink() {
   if (linkTarget(path_) == target_) unlink(path_.c_str());
-  unlink(lockPathFor(path_).c_str());
+  unlink(LockPathFor(path_).c_str());
   close(lockFd_);
 }
 
-}  // namespace vdisplay
+}  // namespace terminal_link

@@ -1,23 +1,24 @@
 // SPDX-License-Identifier: MIT
-// A symbolic link that points another program at the display's terminal.
+// A symbolic link that points another program at a stand-in's terminal:
+// shared by the virtual display and the virtual cash register.
 #pragma once
 
 #include <functional>
 #include <memory>
 #include <string>
 
-namespace vdisplay {
+namespace terminal_link {
 
 class TerminalLink {
  public:
   // Creates linkPath -> target and holds the lock file "linkPath.lock" while
   // it exists. An existing path is replaced only when it is a symbolic link
   // that resolves to a terminal in /dev/pts/ (one left by an earlier run) and
-  // no running display holds its lock; anything else is refused. The old
+  // no running program holds its lock; anything else is refused. The old
   // link is swapped out in one step, and whatever appears at the path in the
   // meantime is kept. beforeReplace runs between the check and the swap (for
   // tests).
-  static std::unique_ptr<TerminalLink> create(const std::string& linkPath,
+  static std::unique_ptr<TerminalLink> Create(const std::string& linkPath,
                                               const std::string& target, std::string& error,
                                               const std::function<void()>& beforeReplace = {});
 
@@ -26,10 +27,10 @@ class TerminalLink {
   TerminalLink(const TerminalLink&) = delete;
   TerminalLink& operator=(const TerminalLink&) = delete;
 
-  const std::string& path() const { return path_; }
+  const std::string& Path() const { return path_; }
 
   // The lock file beside a link.
-  static std::string lockPathFor(const std::string& linkPath) { return linkPath + ".lock"; }
+  static std::string LockPathFor(const std::string& linkPath) { return linkPath + ".lock"; }
 
  private:
   TerminalLink(std::string path, std::string target, int lockFd);
@@ -39,4 +40,4 @@ class TerminalLink {
   int lockFd_;
 };
 
-}  // namespace vdisplay
+}  // namespace terminal_link
