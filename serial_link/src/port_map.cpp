@@ -44,10 +44,6 @@ std::string Quoted(std::string_view text) {
   return quoted;
 }
 
-bool IsNetworkName(std::string_view value) {
-  return value.find("://") != std::string_view::npos;
-}
-
 }  // namespace
 
 const char* OriginName(Origin origin) {
@@ -129,9 +125,9 @@ MapFile ParseMap(const std::string& path, std::string_view text) {
     } else if (value.empty()) {
       skip("no device for " + name);
     } else if (std::string problem;
-               IsNetworkName(value) && !posix::ParseNetUrl(std::string(value), problem)) {
+               posix::IsNetworkName(value) && !posix::ParseNetUrl(std::string(value), problem)) {
       skip(Quoted(value) + ": " + problem);
-    } else if (value.front() != '/' && !IsNetworkName(value)) {
+    } else if (value.front() != '/' && !posix::IsNetworkName(value)) {
       skip(Quoted(value) + " is neither an absolute path nor an rfc2217:// or socket:// address");
     } else if (const Entry* first = map.Find(*port)) {
       skip("COM" + std::to_string(*port) + " is already given on line " +
