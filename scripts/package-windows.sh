@@ -5,6 +5,7 @@
 #   x64/ and x86/   vardlink.dll, vardlink.dll.a, vardlink.lib, vardlink.def
 #   include/        vardlink.h
 #   windows.md      declarations for C, C#, VB.NET/VBA and Delphi
+#   LICENSE         the licence, which must go with every copy
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/build-windows.sh
@@ -27,6 +28,7 @@ for pair in x64:build/mingw64 x86:build/mingw32; do
 done
 cp serial_link/include/vardlink.h "$stage/$name/include/"
 cp docs/windows.md "$stage/$name/windows.md"
+cp LICENSE "$stage/$name/LICENSE"
 out=$PWD/build/$name.zip
 rm -f "$out"
 (cd "$stage" && zip -qr -X "$out" "$name")

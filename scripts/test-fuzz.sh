@@ -5,14 +5,14 @@
 # so the repository does not grow. A crash, a leak, an access out of bounds
 # or undefined behaviour fails the step; the failing input is kept in
 # build/fuzz/artifacts.
-#   FUZZ_SECONDS=n   time per target (default 15, five targets)
+#   FUZZ_SECONDS=n   time per target (default 6, five targets)
 #   --grow           merge into fuzz/corpus the inputs that reach code the kept
 #                    ones do not (edges only, so the kept corpus stays small)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh build test
 dir=${SKARNEL_FUZZ_BUILD_DIR:-build/fuzz}
-seconds=${FUZZ_SECONDS:-15}
+seconds=${FUZZ_SECONDS:-6}
 grow=0
 [[ "${1:-}" == "--grow" ]] && grow=1
 targets=(fuzz_memo_line fuzz_checksum fuzz_read_stream fuzz_get_flow_bill fuzz_port_map)

@@ -5,7 +5,8 @@
 # under 64-bit Wine, the 32-bit one in a 32-bit Wine prefix (WINEARCH=win32,
 # Debian's wine32 from the i386 architecture). Every test runs in a private
 # Wine prefix in a temporary folder, against a Linux peer on a
-# pseudo-terminal mapped to the COM ports.
+# pseudo-terminal mapped to the COM ports. Then builds the integrators' zip
+# (scripts/package-windows.sh) and checks what it holds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh windows
@@ -13,5 +14,12 @@ jobs=${JOBS:-$(nproc)}
 SKARNEL_TESTS=ON JOBS=$jobs scripts/build-windows.sh
 for dir in build/mingw64 build/mingw32; do
   echo "== Wine tests in $dir"
-  ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 300
+  # Most of a Wine test is waiting (the Wine server, time-outs): twice the jobs.
+  ctest --test-dir "$dir" --output-on-failure -j "$((jobs * 2))" --timeout 300
+done
+echo "== the integrators' zip"
+zip=$(scripts/package-windows.sh | tail -n 1)
+listed=$(unzip -Z1 "$zip")
+for file in LICENSE windows.md include/vardlink.h x64/vardlink.dll x64/vardlink.lib x86/vardlink.dll x86/vardlink.lib; do
+  grep -qx "vardlink-windows-[0-9.]*/$file" <<<"$listed" || { echo "test-wine: $zip lacks $file" >&2; exit 1; }
 done

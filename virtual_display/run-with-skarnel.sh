@@ -10,6 +10,7 @@
 # from $VIRTUAL_DISPLAY, else from the same build tree as SKARNEL, else from
 # beside this script (as installed), else from PATH.
 set -euo pipefail
+me=$(basename "$0" .sh)  # installed as skarnel-with-virtual-display
 
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/.." && pwd)"
@@ -30,11 +31,11 @@ if [ -z "$display" ]; then
   display="$(command -v skarnel-virtual-display || true)"
 fi
 if [ -z "$display" ] || [ ! -x "$display" ]; then
-  echo "run-with-skarnel: skarnel-virtual-display not found; build it or set VIRTUAL_DISPLAY" >&2
+  echo "$me: skarnel-virtual-display not found; build it or set VIRTUAL_DISPLAY" >&2
   exit 1
 fi
 if [ -z "$skarnel" ] || [ ! -x "$skarnel" ]; then
-  echo "run-with-skarnel: Skarnel not found at ${skarnel:-build/release or PATH}" >&2
+  echo "$me: Skarnel not found at ${skarnel:-build/release or PATH}" >&2
   exit 1
 fi
 
@@ -66,13 +67,13 @@ display_pid=$!
 for _ in $(seq 100); do
   [ -L "$link" ] && break
   if ! kill -0 "$display_pid" 2>/dev/null; then
-    echo "run-with-skarnel: the virtual display did not start" >&2
+    echo "$me: the virtual display did not start" >&2
     exit 1
   fi
   sleep 0.1
 done
 if [ ! -L "$link" ]; then
-  echo "run-with-skarnel: the virtual display did not make its link $link" >&2
+  echo "$me: the virtual display did not make its link $link" >&2
   exit 1
 fi
 

@@ -3,11 +3,16 @@
 
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
+
+#include "posix_speed.h"
 
 namespace pty_pair {
 namespace {
@@ -69,6 +74,81 @@ bool SetRaw(int fd) {
   t.c_cc[VMIN] = 1;
   t.c_cc[VTIME] = 0;
   return tcsetattr(fd, TCSANOW, &t) == 0;
+}
+
+DeviceEnd::DeviceEnd(int fd, int terminal_fd, std::string path)
+    : fd_(fd), terminal_fd_(terminal_fd), path_(std::move(path)) {}
+
+DeviceEnd::DeviceEnd(DeviceEnd&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)),
+      terminal_fd_(std::exchange(other.terminal_fd_, -1)),
+      path_(std::move(other.path_)) {}
+
+DeviceEnd& DeviceEnd::operator=(DeviceEnd&& other) noexcept {
+  if (this != &other) {
+    Close();
+    fd_ = std::exchange(other.fd_, -1);
+    terminal_fd_ = std::exchange(other.terminal_fd_, -1);
+    path_ = std::move(other.path_);
+  }
+  return *this;
+}
+
+DeviceEnd::~DeviceEnd() {
+  Close();
+}
+
+void DeviceEnd::Close() {
+  if (terminal_fd_ >= 0) close(terminal_fd_);
+  if (fd_ >= 0) close(fd_);
+  terminal_fd_ = fd_ = -1;
+}
+
+void DeviceEnd::ReleaseExclusiveIfUnheld() {
+  if (terminal_fd_ < 0) return;
+  int exclusive = 0;
+  if (ioctl(terminal_fd_, TIOCGEXCL, &exclusive) != 0 || !exclusive) return;
+  if (flock(terminal_fd_, LOCK_EX | LOCK_NB) != 0) return;
+  flock(terminal_fd_, LOCK_UN);
+  ioctl(terminal_fd_, TIOCNXCL);
+}
+
+std::optional<DeviceEnd> OpenRawPair(std::string& error) {
+  std::optional<PtyPair> pair = OpenPtyPair(true, 0, error);
+  if (!pair) return std::nullopt;
+  if (!SetRaw(pair->terminal_fd) || !SetRaw(pair->master_fd)) {
+    error = Failure(pair->terminal_path + ": raw mode");
+    ClosePtyPair(*pair);
+    return std::nullopt;
+  }
+  return DeviceEnd(pair->master_fd, pair->terminal_fd, std::move(pair->terminal_path));
+}
+
+std::optional<DeviceEnd> OpenRawDevice(const std::string& path, uint32_t baud, std::string& error) {
+  if (baud == 0) {
+    error = path + ": unsupported baud rate 0";
+    return std::nullopt;
+  }
+  const std::string where = path + " at " + std::to_string(baud) + " baud";
+  const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    error = Failure(where);
+    return std::nullopt;
+  }
+  DeviceEnd end(fd, -1, path);
+  if (!isatty(fd)) {
+    error = where + ": not a terminal device";
+  } else if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    error =
+        errno == EWOULDBLOCK ? where + ": in use by another program" : Failure(where + ": flock");
+  } else if (!SetRaw(fd)) {
+    error = Failure(where + ": raw mode");
+  } else if (!vardlink::posix::SetArbitrarySpeed(fd, baud)) {
+    error = Failure(where + ": speed not taken");
+  } else {
+    return end;
+  }
+  return std::nullopt;
 }
 
 }  // namespace pty_pair

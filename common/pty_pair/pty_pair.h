@@ -3,6 +3,7 @@
 // the terminal end the path that a program opens as its serial port.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -28,5 +29,47 @@ std::string TerminalName(int master_fd);
 // Raw mode, 8 data bits, receiver on, modem lines ignored, reads return
 // from one byte. False with errno set on failure.
 bool SetRaw(int fd);
+
+// A stand-in device's end of a serial line, raw and non-blocking: the master
+// end of a pseudo-terminal pair, or an existing device. Closes what it holds.
+class DeviceEnd {
+ public:
+  DeviceEnd(DeviceEnd&& other) noexcept;
+  DeviceEnd& operator=(DeviceEnd&& other) noexcept;
+  ~DeviceEnd();
+
+  // The descriptor the device reads and writes.
+  int Fd() const { return fd_; }
+  // The path another program opens as its serial port.
+  const std::string& Path() const { return path_; }
+  bool IsPseudoTerminal() const { return terminal_fd_ >= 0; }
+
+  // A program that opened the terminal end exclusively (TIOCEXCL) leaves the
+  // flag behind, as this end keeps the terminal open, and would be refused
+  // when it opens it again. The flag is dropped once no program holds the
+  // terminal's flock, which a serial port's owner takes beside the flag.
+  void ReleaseExclusiveIfUnheld();
+
+ private:
+  friend std::optional<DeviceEnd> OpenRawPair(std::string& error);
+  friend std::optional<DeviceEnd> OpenRawDevice(const std::string& path, uint32_t baud,
+                                                std::string& error);
+  DeviceEnd(int fd, int terminal_fd, std::string path);
+  void Close();
+
+  int fd_;
+  int terminal_fd_;
+  std::string path_;
+};
+
+// A pseudo-terminal pair, both ends raw. The terminal end is held open, so
+// that the line survives the other program closing its port. On failure,
+// nullopt and a message naming the step.
+std::optional<DeviceEnd> OpenRawPair(std::string& error);
+
+// An existing terminal device, raw, at any speed its driver takes, locked
+// with flock against a second program on the same line. On failure, nullopt
+// and a message naming the path, the speed and what failed.
+std::optional<DeviceEnd> OpenRawDevice(const std::string& path, uint32_t baud, std::string& error);
 
 }  // namespace pty_pair

@@ -64,7 +64,7 @@ int ConnectOne(int fd, const addrinfo& a, NetClock::time_point deadline) {
 
 }  // namespace
 
-int ConnectTcp(const NetUrl& url, std::chrono::milliseconds timeout) {
+int ConnectTcp(const NetUrl& url, std::chrono::milliseconds timeout, std::string& lookup_problem) {
   const auto deadline = NetClock::now() + timeout;
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
@@ -74,7 +74,9 @@ int ConnectTcp(const NetUrl& url, std::chrono::milliseconds timeout) {
   const int resolved =
       getaddrinfo(url.host.c_str(), std::to_string(url.port).c_str(), &hints, &found);
   if (resolved != 0) {
-    errno = ResolveError(resolved);
+    const int error = ResolveError(resolved);
+    lookup_problem = gai_strerror(resolved);
+    errno = error;
     return -1;
   }
   int error = ECONNREFUSED;
@@ -115,8 +117,13 @@ std::unique_ptr<Transport> OpenNetworkTransport(const std::string& url,
     return nullptr;
   }
   error_context = parsed->endpoint;
-  const int fd = ConnectTcp(*parsed, kConnectTimeout);
-  if (fd < 0) return nullptr;
+  std::string lookup_problem;
+  const int fd = ConnectTcp(*parsed, kConnectTimeout, lookup_problem);
+  if (fd < 0) {
+    // The resolver's own words say what errno cannot ("Name or service not known").
+    if (!lookup_problem.empty()) error_context += " (" + lookup_problem + ")";
+    return nullptr;
+  }
   if (parsed->protocol == NetProtocol::kRfc2217) return StartRfc2217(fd);
   return std::make_unique<SocketTransport>(fd);
 }

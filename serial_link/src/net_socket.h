@@ -27,7 +27,7 @@ inline constexpr std::chrono::milliseconds kAnswerTimeout{1000};
 
 // A connected, non-blocking TCP socket at descriptor 3 or above, or -1 with
 // errno set (ETIMEDOUT after `timeout`).
-int ConnectTcp(const NetUrl& url, std::chrono::milliseconds timeout);
+int ConnectTcp(const NetUrl& url, std::chrono::milliseconds timeout, std::string& lookup_problem);
 
 // socket://: the bytes as they are; the line settings are the server's.
 class SocketTransport : public Transport {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "net_url.h"
 
+#include <cctype>
 #include <string_view>
 
 namespace vardlink::posix {
@@ -26,12 +27,32 @@ bool ParsePort(std::string_view text, uint16_t& port) {
   return true;
 }
 
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (size_t i = 0; i < prefix.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) return false;
+  }
+  return true;
+}
+
 }  // namespace
+
+bool IsNetworkName(std::string_view name) {
+  const size_t end = name.find("://");
+  if (end == std::string_view::npos || end == 0) return false;
+  for (size_t i = 0; i < end; ++i) {
+    const auto c = static_cast<unsigned char>(name[i]);
+    if (!std::isalpha(c) && !(i > 0 && (std::isdigit(c) || c == '+' || c == '-' || c == '.'))) {
+      return false;
+    }
+  }
+  return true;
+}
 
 std::optional<NetUrl> ParseNetUrl(const std::string& url, std::string& problem) {
   const Scheme* scheme = nullptr;
   for (const Scheme& s : kSchemes) {
-    if (url.starts_with(s.prefix)) scheme = &s;
+    if (StartsWithNoCase(url, s.prefix)) scheme = &s;
   }
   if (!scheme) {
     problem = "not rfc2217://HOST:PORT or socket://HOST:PORT";

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace vardlink::posix {
 
@@ -18,7 +19,12 @@ struct NetUrl {
   std::string endpoint;  // HOST:PORT as written, for error texts
 };
 
-// Parses `url`; on failure returns nothing and `problem` says what is wrong.
+// Whether `name` names a network port rather than a device: it starts with a
+// scheme ("rfc2217://", or any other, which ParseNetUrl then refuses).
+bool IsNetworkName(std::string_view name);
+
+// Parses `url` (the scheme in any case, as URLs allow); on failure returns nothing and `problem`
+// says what is wrong.
 std::optional<NetUrl> ParseNetUrl(const std::string& url, std::string& problem);
 
 }  // namespace vardlink::posix

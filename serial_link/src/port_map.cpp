@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "net_url.h"
+
 namespace vardlink::port_map {
 namespace {
 
@@ -40,10 +42,6 @@ std::string Quoted(std::string_view text) {
   quoted.append(text);
   quoted += '"';
   return quoted;
-}
-
-bool IsDeviceName(std::string_view value) {
-  return value.front() == '/' || value.find("://") != std::string_view::npos;
 }
 
 }  // namespace
@@ -126,7 +124,10 @@ MapFile ParseMap(const std::string& path, std::string_view text) {
       skip(Quoted(name) + " is not a port name (COM1 to COM16)");
     } else if (value.empty()) {
       skip("no device for " + name);
-    } else if (!IsDeviceName(value)) {
+    } else if (std::string problem;
+               posix::IsNetworkName(value) && !posix::ParseNetUrl(std::string(value), problem)) {
+      skip(Quoted(value) + ": " + problem);
+    } else if (value.front() != '/' && !posix::IsNetworkName(value)) {
       skip(Quoted(value) + " is neither an absolute path nor an rfc2217:// or socket:// address");
     } else if (const Entry* first = map.Find(*port)) {
       skip("COM" + std::to_string(*port) + " is already given on line " +

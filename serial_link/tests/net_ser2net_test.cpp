@@ -154,6 +154,16 @@ TEST_P(NetPort, ConnectionRefusedNamesHostAndPort) {
       << presenter_.Messages()[0].text;
 }
 
+TEST_P(NetPort, UnknownHostSaysWhatTheLookupFound) {
+  const std::string url = std::string(ModeName(GetParam())) + "://no-such-host.invalid:2001";
+  setenv("VARDLINK_COM1", url.c_str(), 1);
+  EXPECT_EQ(OpenCom232(0), -1);
+  ASSERT_EQ(presenter_.Messages().size(), 1u);
+  const std::string& text = presenter_.Messages()[0].text;
+  // The resolver's words in brackets (unknown name, or no name service at all).
+  EXPECT_NE(text.find("no-such-host.invalid:2001 ("), std::string::npos) << text;
+}
+
 INSTANTIATE_TEST_SUITE_P(BothModes, NetPort, ::testing::Values(Mode::kRfc2217, Mode::kRaw),
                          [](const auto& info) { return std::string(ModeName(info.param)); });
 

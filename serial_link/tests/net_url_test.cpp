@@ -2,6 +2,8 @@
 // Network port names: the forms accepted, and a clear reason for the rest.
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "net_url.h"
 
 namespace vardlink::posix {
@@ -22,6 +24,8 @@ TEST(NetUrl, AcceptedForms) {
       {"socket://[fe80::1%eth0]:1", NetProtocol::kRaw, "fe80::1%eth0", 1, "[fe80::1%eth0]:1"},
       {"rfc2217://shop.example.org:65535", NetProtocol::kRfc2217, "shop.example.org", 65535,
        "shop.example.org:65535"},
+      {"RFC2217://till-3:2001", NetProtocol::kRfc2217, "till-3", 2001, "till-3:2001"},
+      {"Socket://[::1]:7000", NetProtocol::kRaw, "::1", 7000, "[::1]:7000"},
   };
   for (const Case& c : cases) {
     std::string problem;
@@ -32,6 +36,15 @@ TEST(NetUrl, AcceptedForms) {
     EXPECT_EQ(url->port, c.port) << c.url;
     EXPECT_EQ(url->endpoint, c.endpoint) << c.url;
   }
+}
+
+TEST(NetUrl, NetworkNamesAreTheOnesWithAScheme) {
+  const std::pair<const char*, bool> cases[] = {
+      {"rfc2217://till-3:2001", true}, {"RFC2217://till-3:2001", true},
+      {"telnet://till-3:2001", true},  {"/dev/ttyUSB0", false},
+      {"/tmp/a://b", false},           {"://till-3:2001", false},
+  };
+  for (const auto& [name, network] : cases) EXPECT_EQ(IsNetworkName(name), network) << name;
 }
 
 TEST(NetUrl, RefusedFormsSayWhy) {

@@ -242,6 +242,8 @@ TEST_F(DeviceTree, ExitCodesAndOneLineFailures) {
       {{"unset"}, 2, "'unset' takes COMn"},
       {{"set", "COM3", "dev/ttyUSB0"}, 2, "give the device's absolute path"},
       {{"set", "COM3", (root_ / "plain").string()}, 1, "not a character device"},
+      {{"set", "COM3", "rfc2217://bench"}, 2, "'rfc2217://bench': no port"},
+      {{"set", "COM3", "telnet://bench:23"}, 2, "not rfc2217://HOST:PORT or socket://HOST:PORT"},
   };
   for (const Case& c : cases) {
     const Result r = Run(c.args);

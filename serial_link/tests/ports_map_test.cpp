@@ -52,15 +52,17 @@ TEST(PortMapSyntax, GoodLinesMapAndBadLinesAreNamedBySourceAndLine) {
       "COM5 = rfc2217://bench:2217\n"
       "COM6 = socket://10.0.0.5:4001\n"
       "COM16 = /dev/ttyACM0\r\n"
-      "COM17 = /dev/ttyUSB2\n"  // 8: past COM16
-      "COM0 = /dev/ttyUSB3\n"   // 9
-      "LPT1 = /dev/lp0\n"       // 10: unknown name
-      "COM7 =\n"                // 11: no path
-      "COM7 = ttyUSB0\n"        // 12: relative
-      "garbage\n"               // 13: no '='
-      "= /dev/ttyUSB4\n"        // 14: no name
-      "COM3 = /dev/ttyUSB5\n"   // 15: given before
-      "COM8 = /dev/tty#1\n";    // '#' inside a path stays
+      "COM17 = /dev/ttyUSB2\n"      // 8: past COM16
+      "COM0 = /dev/ttyUSB3\n"       // 9
+      "LPT1 = /dev/lp0\n"           // 10: unknown name
+      "COM7 =\n"                    // 11: no path
+      "COM7 = ttyUSB0\n"            // 12: relative
+      "garbage\n"                   // 13: no '='
+      "= /dev/ttyUSB4\n"            // 14: no name
+      "COM3 = /dev/ttyUSB5\n"       // 15: given before
+      "COM9 = rfc2217://bench\n"    // 16: no port
+      "COM9 = telnet://bench:23\n"  // 17: no such scheme
+      "COM8 = /dev/tty#1\n";        // '#' inside a path stays
   const MapFile map = ParseMap("/m/ports", text);
 
   const std::map<int, std::string> expected = {
@@ -85,7 +87,9 @@ TEST(PortMapSyntax, GoodLinesMapAndBadLinesAreNamedBySourceAndLine) {
                      {12, "\"ttyUSB0\" is neither an absolute path"},
                      {13, "not of the form"},
                      {14, "no port name"},
-                     {15, "COM3 is already given on line 3"}};
+                     {15, "COM3 is already given on line 3"},
+                     {16, "\"rfc2217://bench\": no port"},
+                     {17, "\"telnet://bench:23\": not rfc2217://HOST:PORT or socket://HOST:PORT"}};
   ASSERT_EQ(map.problems.size(), std::size(bad));
   for (size_t i = 0; i < std::size(bad); ++i) {
     const std::string text_of = map.problems[i].Text();

@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include "device_access.h"
+#include "net_url.h"
 #include "project_version.h"
 
 namespace vardlink::ports_tool {
@@ -387,7 +388,10 @@ int Set(const std::string& port_name, const std::string& device_arg, const Roots
     return Usage(io.err, "'" + device_arg + "' is not a device");
   }
   std::string device = device_arg;
-  if (device.find("://") == std::string::npos) {
+  if (std::string problem; posix::IsNetworkName(device) && !posix::ParseNetUrl(device, problem)) {
+    return Usage(io.err, "'" + device + "': " + problem);
+  }
+  if (!posix::IsNetworkName(device)) {
     if (device[0] != '/') {
       // A bare name such as ttyUSB0 is a device under /dev.
       if (device.find('/') != std::string::npos) {
@@ -458,7 +462,7 @@ std::vector<Device> ListDevices(const Roots& roots, const port_map::PortMap& map
       // one, or a network port.
       Device other;
       other.path = r.device;
-      other.network = r.device.find("://") != std::string::npos;
+      other.network = posix::IsNetworkName(r.device);
       if (other.network) {
         other.present = false;
       } else {

@@ -93,9 +93,9 @@ int main(int argc, char** argv) {
   vdisplay::DisplaySession& session = headless ? *headless : window->Session();
   if (!AttachOutputs(*options, session, error)) return Fail(error);
 
-  std::unique_ptr<vdisplay::TerminalLink> link;
+  std::unique_ptr<terminal_link::TerminalLink> link;
   if (!options->link_path.empty()) {
-    link = vdisplay::TerminalLink::Create(options->link_path, terminal_path, error);
+    link = terminal_link::TerminalLink::Create(options->link_path, terminal_path, error);
     if (!link) return Fail(error);
   }
   // With --log -, the entries follow these lines on standard output.

@@ -5,31 +5,31 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "pty_pair.h"
 
 namespace vdisplay {
 
 class TerminalLine {
  public:
-  // Opens a pseudo-terminal pair, both ends raw. The terminal end stays open
-  // here so that the line survives the other program closing it.
+  // Opens a pseudo-terminal pair, both ends raw; the line survives the other
+  // program closing the terminal end.
   static std::unique_ptr<TerminalLine> openPseudoTerminal(std::string& error);
 
-  // Opens an existing device (a real serial port) raw at the given rate,
-  // any rate the device takes.
+  // Opens an existing device (a real serial port) raw and locked against a
+  // second program, at any rate the device takes.
   static std::unique_ptr<TerminalLine> openDevice(const std::string& path, int baudRate,
                                                   std::string& error);
 
-  ~TerminalLine();
-  TerminalLine(const TerminalLine&) = delete;
-  TerminalLine& operator=(const TerminalLine&) = delete;
-
   // The descriptor to read the display's bytes from (non-blocking).
-  int readDescriptor() const { return readFd_; }
+  int readDescriptor() const { return end_.Fd(); }
   // The path another program opens to talk to the display.
-  const std::string& terminalPath() const { return path_; }
-  bool isPseudoTerminal() const { return terminalFd_ >= 0; }
+  const std::string& terminalPath() const { return end_.Path(); }
+  bool isPseudoTerminal() const { return end_.IsPseudoTerminal(); }
 
   // Most bytes that one readAvailable() takes, so that a flood is handled in
   // bounded batches with the event loop running between them.
@@ -39,17 +39,16 @@ class TerminalLine {
   // gone (hang-up, error).
   bool readAvailable(std::vector<uint8_t>& out);
 
-  // A program that opened the terminal end exclusively (TIOCEXCL) leaves the
-  // flag behind while the pair stays open, and would then be refused when it
-  // opens the terminal again; the flag is dropped here.
-  void dropExclusiveFlag();
+  // Drops the exclusive flag (TIOCEXCL) that a program left behind on the
+  // terminal end, so that it can open the terminal again; kept while that
+  // program still holds its port.
+  void dropExclusiveFlag() { end_.ReleaseExclusiveIfUnheld(); }
 
  private:
-  TerminalLine(int readFd, int terminalFd, std::string path);
+  explicit TerminalLine(pty_pair::DeviceEnd end) : end_(std::move(end)) {}
+  static std::unique_ptr<TerminalLine> from(std::optional<pty_pair::DeviceEnd> end);
 
-  int readFd_;
-  int terminalFd_;
-  std::string path_;
+  pty_pair::DeviceEnd end_;
 };
 
 }  // namespace vdisplay

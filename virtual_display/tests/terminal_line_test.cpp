@@ -24,6 +24,7 @@ namespace vdisplay::test {
 namespace {
 
 namespace fs = std::filesystem;
+using terminal_link::TerminalLink;
 
 // Reads from the line until `count` bytes came or two seconds passed.
 std::vector<uint8_t> ReadBytes(TerminalLine& line, size_t count) {

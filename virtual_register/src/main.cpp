@@ -6,13 +6,16 @@
 
 #include <csignal>
 #include <cstdio>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "cash_register.h"
 #include "exchange_log.h"
 #include "journal_file.h"
 #include "options.h"
 #include "project_version.h"
+#include "pty_pair.h"
 #include "serial_end.h"
 #include "terminal_link.h"
 
@@ -73,25 +76,26 @@ int main(int argc, char** argv) {
   sigaction(SIGINT, &action, nullptr);
   signal(SIGPIPE, SIG_IGN);
 
-  std::unique_ptr<SerialEnd> line =
-      options->device.empty() ? SerialEnd::OpenPseudoTerminal(error)
-                              : SerialEnd::OpenDevice(options->device, options->baud, error);
-  if (!line) return Fail(error);
-  std::unique_ptr<TerminalLink> link;
+  std::optional<pty_pair::DeviceEnd> end =
+      options->device.empty() ? pty_pair::OpenRawPair(error)
+                              : pty_pair::OpenRawDevice(options->device, options->baud, error);
+  if (!end) return Fail(error);
+  SerialEnd line(std::move(*end));
+  std::unique_ptr<terminal_link::TerminalLink> link;
   if (!options->link.empty()) {
-    link = TerminalLink::Create(options->link, line->Path(), error);
+    link = terminal_link::TerminalLink::Create(options->link, line.Path(), error);
     if (!link) return Fail(error);
   }
 
-  std::printf("%s\n", line->Path().c_str());
+  std::printf("%s\n", line.Path().c_str());
   std::fflush(stdout);
-  std::string ready = line->Path() + ", " + std::to_string(journal.size()) + " journal records";
+  std::string ready = line.Path() + ", " + std::to_string(journal.size()) + " journal records";
   if (options->address) ready += ", station " + std::to_string(*options->address);
   if (options->fault != Fault::kNone) ready += std::string(", fault ") + FaultLabel(options->fault);
   log.Entry("ready", ready, {});
 
-  CashRegister cash_register(*line, *options, std::move(journal), log, received, stop_pipe[0]);
+  CashRegister cash_register(line, *options, std::move(journal), log, received, stop_pipe[0]);
   const bool clean = cash_register.Run();
   log.Entry("stop", clean ? "signal" : "line gone", {});
-  return clean ? 0 : Fail(line->Path() + ": the line is gone");
+  return clean ? 0 : Fail(line.Path() + ": the line is gone");
 }

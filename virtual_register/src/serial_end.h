@@ -3,43 +3,35 @@
 // terminal end the host opens as its COM port, or an existing device.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <string>
+#include <utility>
+
+#include "pty_pair.h"
 
 namespace vregister {
 
 class SerialEnd {
  public:
-  // A pseudo-terminal pair, both ends raw. The terminal end is held open
-  // here, so the line survives the host closing its port.
-  static std::unique_ptr<SerialEnd> OpenPseudoTerminal(std::string& error);
-  // An existing terminal device, raw, at any speed the driver takes.
-  static std::unique_ptr<SerialEnd> OpenDevice(const std::string& path, uint32_t baud,
-                                               std::string& error);
-  ~SerialEnd();
-  SerialEnd(const SerialEnd&) = delete;
-  SerialEnd& operator=(const SerialEnd&) = delete;
+  // Takes the line's end: pty_pair::OpenRawPair() for a pseudo-terminal
+  // whose terminal end the host opens, pty_pair::OpenRawDevice() for a device.
+  explicit SerialEnd(pty_pair::DeviceEnd end) : end_(std::move(end)) {}
 
   // The path the host opens.
-  const std::string& Path() const { return path_; }
+  const std::string& Path() const { return end_.Path(); }
   // Non-blocking descriptor the register reads and writes.
-  int Fd() const { return fd_; }
+  int Fd() const { return end_.Fd(); }
 
   // Writes every byte; false when the line is gone.
   bool Write(const uint8_t* bytes, size_t count);
 
-  // A host that opened the terminal end exclusively leaves that flag on the
-  // terminal after it closes, as this end keeps the terminal open; the flag
-  // is dropped once no host holds the terminal (seen by its flock).
-  void ReleaseIfHostGone();
+  // Drops the exclusive flag that a host which opened the terminal end
+  // exclusively left behind, once no host holds the terminal.
+  void ReleaseIfHostGone() { end_.ReleaseExclusiveIfUnheld(); }
 
  private:
-  SerialEnd(int fd, int terminal_fd, std::string path);
-
-  int fd_;
-  int terminal_fd_;
-  std::string path_;
+  pty_pair::DeviceEnd end_;
 };
 
 }  // namespace vregister

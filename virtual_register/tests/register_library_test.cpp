@@ -215,6 +215,23 @@ INSTANTIATE_TEST_SUITE_P(OldPaths, RegisterLink,
                                                     "../../../../../../../dev/pts/9998", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A link that a running register (or display) holds is not taken over.
+TEST(RegisterLinkHeld, RefusesTheLinkOfARunningProgram) {
+  TempFile spot("");
+  const std::string link = spot.Path();
+  unlink(link.c_str());
+  RegisterProgram first({"--link", link});
+  ASSERT_NE(first.Terminal(), "");
+  const ProgramRun second = RunProgram({"--link", link});
+  EXPECT_EQ(second.exit_code, 1);
+  EXPECT_NE(second.err.find(link + " is the link of a program that is still running"),
+            std::string::npos)
+      << second.err;
+  char target[256] = {};
+  [[maybe_unused]] const ssize_t n = readlink(link.c_str(), target, sizeof target - 1);
+  EXPECT_EQ(target, first.Terminal());
+}
+
 struct RefusalCase {
   const char* name;
   const char* journal;  // the journal file's text, or nullptr for none

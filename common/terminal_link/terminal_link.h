@@ -1,19 +1,20 @@
 // SPDX-License-Identifier: MIT
-// A symbolic link that points another program at the display's terminal.
+// A symbolic link that points another program at a stand-in's terminal:
+// shared by the virtual display and the virtual cash register.
 #pragma once
 
 #include <functional>
 #include <memory>
 #include <string>
 
-namespace vdisplay {
+namespace terminal_link {
 
 class TerminalLink {
  public:
   // Creates link_path -> target and holds the lock file "link_path.lock" while
   // it exists. An existing path is replaced only when it is a symbolic link
   // that resolves to a terminal in /dev/pts/ (one left by an earlier run) and
-  // no running display holds its lock; anything else is refused. The old
+  // no running program holds its lock; anything else is refused. The old
   // link is swapped out in one step, and whatever appears at the path in the
   // meantime is kept. before_replace runs between the check and the swap (for
   // tests).
@@ -39,4 +40,4 @@ class TerminalLink {
   int lock_fd_;
 };
 
-}  // namespace vdisplay
+}  // namespace terminal_link

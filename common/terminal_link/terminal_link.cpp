@@ -13,7 +13,7 @@
 #include <optional>
 #include <utility>
 
-namespace vdisplay {
+namespace terminal_link {
 namespace {
 
 namespace fs = std::filesystem;
@@ -54,11 +54,11 @@ int TakeLock(const std::string& link_path, std::string& error) {
       char pid[32] = {};
       [[maybe_unused]] ssize_t n = pread(fd, pid, sizeof pid - 1, 0);
       close(fd);
-      error = link_path + " is the link of a virtual display that is still running (pid " +
+      error = link_path + " is the link of a program that is still running (pid " +
               std::string(pid, strcspn(pid, "\n")) + "); not replaced";
       return -1;
     }
-    // A display that ended meanwhile may have removed the file we locked.
+    // A program that ended meanwhile may have removed the file we locked.
     struct stat held {
     }, named{};
     if (fstat(fd, &held) == 0 && stat(lock_path.c_str(), &named) == 0 &&
@@ -160,4 +160,4 @@ TerminalLink::~TerminalLink() {
   close(lock_fd_);
 }
 
-}  // namespace vdisplay
+}  // namespace terminal_link
