@@ -10,9 +10,9 @@ DisplaySession::DisplaySession(std::unique_ptr<TerminalLine> line, QObject* pare
   if (line_) {
     // One bounded read per wake-up, so that timers and painting keep their
     // turn during a flood.
-    notifier_ = new QSocketNotifier(line_->readDescriptor(), QSocketNotifier::Read, this);
+    notifier_ = new QSocketNotifier(line_->ReadDescriptor(), QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, &DisplaySession::ReadLine);
-    connect(&exclusive_flag_, &QTimer::timeout, this, [this] { line_->dropExclusiveFlag(); });
+    connect(&exclusive_flag_, &QTimer::timeout, this, [this] { line_->DropExclusiveFlag(); });
     exclusive_flag_.start(kExclusiveFlagMs);
   }
   idle_.setSingleShot(true);
@@ -48,7 +48,7 @@ void DisplaySession::Finish() {
 
 void DisplaySession::ReadLine() {
   buffer_.clear();
-  bool alive = line_->readAvailable(buffer_);
+  bool alive = line_->ReadAvailable(buffer_);
   if (!buffer_.empty()) Receive(buffer_);
   if (!alive) {
     notifier_->setEnabled(false);

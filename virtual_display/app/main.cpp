@@ -29,8 +29,8 @@ int Fail(const std::string& message) {
 std::unique_ptr<vdisplay::TerminalLine> OpenLine(const vdisplay::Options& options,
                                                  std::string& error) {
   if (!options.device_path.empty())
-    return vdisplay::TerminalLine::openDevice(options.device_path, options.baud_rate, error);
-  return vdisplay::TerminalLine::openPseudoTerminal(error);
+    return vdisplay::TerminalLine::OpenDevice(options.device_path, options.baud_rate, error);
+  return vdisplay::TerminalLine::OpenPseudoTerminal(error);
 }
 
 // The log and the face file, opened before the line so that a bad path
@@ -79,8 +79,8 @@ int main(int argc, char** argv) {
   vdisplay::QuitOnSignal quit_on_signal;  // before the link exists, so that a signal removes it
   std::unique_ptr<vdisplay::TerminalLine> line = OpenLine(*options, error);
   if (!line) return Fail(error);
-  const bool pseudo_terminal = line->isPseudoTerminal();
-  const std::string terminal_path = line->terminalPath();
+  const bool pseudo_terminal = line->IsPseudoTerminal();
+  const std::string terminal_path = line->TerminalPath();
 
   std::unique_ptr<vdisplay::MainWindow> window;
   std::unique_ptr<vdisplay::DisplaySession> headless;

@@ -61,11 +61,11 @@ void MainWindow::ShowStatus() {
   QString text;
   if (!line) {
     text = "No line";
-  } else if (line->isPseudoTerminal()) {
-    text = "Terminal: " + QString::fromStdString(line->terminalPath());
+  } else if (line->IsPseudoTerminal()) {
+    text = "Terminal: " + QString::fromStdString(line->TerminalPath());
     if (!link_path_.isEmpty()) text += "   Link: " + link_path_;
   } else {
-    text = "Device: " + QString::fromStdString(line->terminalPath());
+    text = "Device: " + QString::fromStdString(line->TerminalPath());
   }
   if (session_.LineLost()) text += "   (line closed)";
   status_->setText(text + QString("   Bytes received: %1").arg(session_.BytesReceived()));

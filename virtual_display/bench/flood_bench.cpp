@@ -79,12 +79,12 @@ size_t LoggedBytes(const std::string& path) {
 int RunFlood(const Flood& flood, bool with_window, int argc, char** argv) {
   QApplication app(argc, argv);
   std::string error;
-  std::unique_ptr<TerminalLine> line = TerminalLine::openPseudoTerminal(error);
+  std::unique_ptr<TerminalLine> line = TerminalLine::OpenPseudoTerminal(error);
   if (!line) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return 1;
   }
-  const std::string terminal = line->terminalPath();
+  const std::string terminal = line->TerminalPath();
   std::unique_ptr<MainWindow> window;
   std::unique_ptr<DisplaySession> headless;
   if (with_window) {

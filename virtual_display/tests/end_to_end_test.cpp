@@ -33,9 +33,9 @@ class EndToEnd : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string error;
-    auto line = TerminalLine::openPseudoTerminal(error);
+    auto line = TerminalLine::OpenPseudoTerminal(error);
     ASSERT_TRUE(line) << error;
-    path_ = line->terminalPath();
+    path_ = line->TerminalPath();
     window_ = std::make_unique<MainWindow>(std::move(line), QString());
     // COM1 is the display's terminal, and no other port is ever opened.
     setenv("VARDLINK_COM1", path_.c_str(), 1);

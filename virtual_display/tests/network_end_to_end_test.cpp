@@ -38,9 +38,9 @@ class NetworkEndToEnd : public ::testing::Test {
   void SetUp() override {
     if (Ser2netServer::Program().empty()) GTEST_SKIP() << "ser2net is not installed";
     std::string error;
-    auto line = TerminalLine::openPseudoTerminal(error);
+    auto line = TerminalLine::OpenPseudoTerminal(error);
     ASSERT_TRUE(line) << error;
-    path_ = line->terminalPath();
+    path_ = line->TerminalPath();
     window_ = std::make_unique<MainWindow>(std::move(line), QString());
     server_ = std::make_unique<Ser2netServer>(path_, Ser2netServer::Mode::kRfc2217);
     setenv("VARDLINK_COM1", server_->Url().c_str(), 1);

@@ -315,15 +315,15 @@ TEST_F(LauncherTest, TermStopsSkarnelAndTheDisplay) {
 
 // Its messages carry the name it was started by, as installed.
 TEST_F(LauncherTest, MessagesNameTheInstalledLauncher) {
-  const fs::path installed = dir / "skarnel-with-virtual-display";
+  const fs::path installed = dir_ / "skarnel-with-virtual-display";
   fs::copy_file(VDISPLAY_LAUNCHER, installed);
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert("VIRTUAL_DISPLAY", VDISPLAY_BINARY);
-  launcher.setProcessEnvironment(env);
-  launcher.start(QString::fromStdString(installed), {"/nonexistent/skarnel"});
-  ASSERT_TRUE(launcher.waitForFinished(10000));
-  EXPECT_EQ(launcher.exitCode(), 1);
-  const std::string err = launcher.readAllStandardError().toStdString();
+  launcher_.setProcessEnvironment(env);
+  launcher_.start(QString::fromStdString(installed), {"/nonexistent/skarnel"});
+  ASSERT_TRUE(launcher_.waitForFinished(10000));
+  EXPECT_EQ(launcher_.exitCode(), 1);
+  const std::string err = launcher_.readAllStandardError().toStdString();
   EXPECT_TRUE(err.starts_with("skarnel-with-virtual-display: Skarnel not found")) << err;
 }
 

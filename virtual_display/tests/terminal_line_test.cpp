@@ -31,19 +31,19 @@ std::vector<uint8_t> ReadBytes(TerminalLine& line, size_t count) {
   std::vector<uint8_t> out;
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
   while (out.size() < count && std::chrono::steady_clock::now() < deadline) {
-    pollfd p{line.readDescriptor(), POLLIN, 0};
+    pollfd p{line.ReadDescriptor(), POLLIN, 0};
     poll(&p, 1, 50);
-    line.readAvailable(out);
+    line.ReadAvailable(out);
   }
   return out;
 }
 
 TEST(TerminalLine, PassesEveryByteValueUnchanged) {
   std::string error;
-  auto line = TerminalLine::openPseudoTerminal(error);
+  auto line = TerminalLine::OpenPseudoTerminal(error);
   ASSERT_TRUE(line) << error;
-  EXPECT_TRUE(line->isPseudoTerminal());
-  int peer = open(line->terminalPath().c_str(), O_RDWR | O_NOCTTY);
+  EXPECT_TRUE(line->IsPseudoTerminal());
+  int peer = open(line->TerminalPath().c_str(), O_RDWR | O_NOCTTY);
   ASSERT_GE(peer, 0);
   std::vector<uint8_t> all(256);
   for (int i = 0; i < 256; ++i) all[i] = static_cast<uint8_t>(i);
@@ -54,16 +54,16 @@ TEST(TerminalLine, PassesEveryByteValueUnchanged) {
 
 TEST(TerminalLine, TakesABoundedBatchFromAFullLine) {
   std::string error;
-  auto line = TerminalLine::openPseudoTerminal(error);
+  auto line = TerminalLine::OpenPseudoTerminal(error);
   ASSERT_TRUE(line) << error;
-  int peer = open(line->terminalPath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  int peer = open(line->TerminalPath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
   ASSERT_GE(peer, 0);
   std::vector<uint8_t> block(4096, 0x01);
   size_t sent = 0;
   for (ssize_t n; (n = write(peer, block.data(), block.size())) > 0;) sent += n;
   ASSERT_GT(sent, 2 * TerminalLine::kMaxReadBytes);  // the line holds more than one batch
   std::vector<uint8_t> got;
-  EXPECT_TRUE(line->readAvailable(got));
+  EXPECT_TRUE(line->ReadAvailable(got));
   EXPECT_GT(got.size(), 0u);
   EXPECT_LE(got.size(), TerminalLine::kMaxReadBytes);
   EXPECT_EQ(got.size() + ReadBytes(*line, sent - got.size()).size(), sent);  // nothing lost
@@ -72,30 +72,30 @@ TEST(TerminalLine, TakesABoundedBatchFromAFullLine) {
 
 TEST(TerminalLine, StaysReadableAfterThePeerClosesAndReopens) {
   std::string error;
-  auto line = TerminalLine::openPseudoTerminal(error);
+  auto line = TerminalLine::OpenPseudoTerminal(error);
   ASSERT_TRUE(line) << error;
   for (const char* text : {"one", "two"}) {
-    int peer = open(line->terminalPath().c_str(), O_RDWR | O_NOCTTY);
+    int peer = open(line->TerminalPath().c_str(), O_RDWR | O_NOCTTY);
     ASSERT_GE(peer, 0);
     ASSERT_EQ(write(peer, text, 3), 3);
     close(peer);
     std::vector<uint8_t> got = ReadBytes(*line, 3);
     EXPECT_EQ(std::string(got.begin(), got.end()), text);
     std::vector<uint8_t> more;
-    EXPECT_TRUE(line->readAvailable(more));  // no hang-up while the terminal end is held
+    EXPECT_TRUE(line->ReadAvailable(more));  // no hang-up while the terminal end is held
   }
 }
 
 TEST(TerminalLine, DropsTheExclusiveFlagAPeerLeftBehind) {
   std::string error;
-  auto line = TerminalLine::openPseudoTerminal(error);
+  auto line = TerminalLine::OpenPseudoTerminal(error);
   ASSERT_TRUE(line) << error;
-  int peer = open(line->terminalPath().c_str(), O_RDWR | O_NOCTTY);
+  int peer = open(line->TerminalPath().c_str(), O_RDWR | O_NOCTTY);
   ASSERT_GE(peer, 0);
   ASSERT_EQ(ioctl(peer, TIOCEXCL), 0);
   close(peer);
-  line->dropExclusiveFlag();
-  peer = open(line->terminalPath().c_str(), O_RDWR | O_NOCTTY);
+  line->DropExclusiveFlag();
+  peer = open(line->TerminalPath().c_str(), O_RDWR | O_NOCTTY);
   ASSERT_GE(peer, 0);
   int exclusive = 1;
   ASSERT_EQ(ioctl(peer, TIOCGEXCL, &exclusive), 0);
@@ -105,9 +105,9 @@ TEST(TerminalLine, DropsTheExclusiveFlagAPeerLeftBehind) {
 
 TEST(TerminalLine, DeviceThatIsNotATerminalIsRefused) {
   std::string error;
-  EXPECT_FALSE(TerminalLine::openDevice("/dev/null", 9600, error));
+  EXPECT_FALSE(TerminalLine::OpenDevice("/dev/null", 9600, error));
   EXPECT_NE(error.find("/dev/null"), std::string::npos);
-  EXPECT_FALSE(TerminalLine::openDevice("/dev/null", 12345, error));
+  EXPECT_FALSE(TerminalLine::OpenDevice("/dev/null", 12345, error));
   EXPECT_NE(error.find("12345"), std::string::npos);
 }
 
@@ -116,13 +116,13 @@ TEST(TerminalLine, DeviceTakesAnySpeed) {
   std::optional<pty_pair::PtyPair> pair = pty_pair::OpenPtyPair(true, O_NONBLOCK, error);
   ASSERT_TRUE(pair) << error;
   for (int rate : {9600, 31250, 250000, 1234567}) {
-    auto line = TerminalLine::openDevice(pair->terminal_path, rate, error);
+    auto line = TerminalLine::OpenDevice(pair->terminal_path, rate, error);
     ASSERT_TRUE(line) << rate << ": " << error;
     uint32_t speed = 0;
-    ASSERT_TRUE(vardlink::posix::ReadSpeed(line->readDescriptor(), speed));
+    ASSERT_TRUE(vardlink::posix::ReadSpeed(line->ReadDescriptor(), speed));
     EXPECT_EQ(speed, static_cast<uint32_t>(rate));
   }
-  EXPECT_FALSE(TerminalLine::openDevice(pair->terminal_path, 0, error));
+  EXPECT_FALSE(TerminalLine::OpenDevice(pair->terminal_path, 0, error));
   EXPECT_NE(error.find("baud rate 0"), std::string::npos) << error;
   pty_pair::ClosePtyPair(*pair);
 }
