@@ -13,7 +13,7 @@ const char* const kDescription =
     "Stands in for a customer display on a serial line. Without --device, opens a\n"
     "pseudo-terminal pair and prints the terminal's path.";
 
-std::optional<int> nonNegativeNumber(const std::string& text) {
+std::optional<int> NonNegativeNumber(const std::string& text) {
   int value = 0;
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (ec != std::errc() || end != text.data() + text.size() || value < 0) return std::nullopt;
@@ -33,18 +33,18 @@ struct Parser {
                          "command, detail, bytes in hex, separated by tabs. - is standard output.",
                          "FILE"};
   QCommandLineOption face{"face", "Write the face's rows to FILE whenever they change.", "FILE"};
-  QCommandLineOption quitAfter{"quit-after-ms", "End after N milliseconds.", "N"};
+  QCommandLineOption quit_after{"quit-after-ms", "End after N milliseconds.", "N"};
 
   Parser() {
     parser.setApplicationDescription(kDescription);
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    parser.addOptions({help, version, link, device, baud, headless, log, face, quitAfter});
+    parser.addOptions({help, version, link, device, baud, headless, log, face, quit_after});
   }
 };
 
 }  // namespace
 
-std::optional<Options> parseOptions(const QStringList& arguments, std::string& error) {
+std::optional<Options> ParseOptions(const QStringList& arguments, std::string& error) {
   Parser p;
   if (!p.parser.parse(arguments)) {
     error = p.parser.errorText().toStdString();
@@ -62,8 +62,8 @@ std::optional<Options> parseOptions(const QStringList& arguments, std::string& e
     const QCommandLineOption& option;
     std::string& value;
   };
-  for (const Text& t : {Text{p.link, options.linkPath}, Text{p.device, options.devicePath},
-                        Text{p.log, options.logPath}, Text{p.face, options.facePath}}) {
+  for (const Text& t : {Text{p.link, options.link_path}, Text{p.device, options.device_path},
+                        Text{p.log, options.log_path}, Text{p.face, options.face_path}}) {
     if (!p.parser.isSet(t.option)) continue;
     t.value = p.parser.value(t.option).toStdString();
     if (t.value.empty()) {
@@ -76,34 +76,34 @@ std::optional<Options> parseOptions(const QStringList& arguments, std::string& e
     int& value;
   };
   for (const Number& n :
-       {Number{p.baud, options.baudRate}, Number{p.quitAfter, options.quitAfterMs}}) {
+       {Number{p.baud, options.baud_rate}, Number{p.quit_after, options.quit_after_ms}}) {
     if (!p.parser.isSet(n.option)) continue;
     std::string text = p.parser.value(n.option).toStdString();
-    std::optional<int> number = nonNegativeNumber(text);
+    std::optional<int> number = NonNegativeNumber(text);
     if (!number) {
       error = "--" + n.option.names().first().toStdString() + " needs a number, not " + text;
       return std::nullopt;
     }
     n.value = *number;
   }
-  if (!options.linkPath.empty() && !options.devicePath.empty()) {
+  if (!options.link_path.empty() && !options.device_path.empty()) {
     error = "--link and --device exclude each other";
     return std::nullopt;
   }
   return options;
 }
 
-std::optional<Options> parseOptions(const std::vector<std::string>& args, std::string& error) {
+std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error) {
   QStringList arguments{kProgramName};
   for (const std::string& arg : args) arguments << QString::fromStdString(arg);
-  return parseOptions(arguments, error);
+  return ParseOptions(arguments, error);
 }
 
-bool needsNoWindow(int argc, char** argv) {
+bool NeedsNoWindow(int argc, char** argv) {
   QStringList arguments;
   for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
   std::string error;
-  if (std::optional<Options> options = parseOptions(arguments, error))
+  if (std::optional<Options> options = ParseOptions(arguments, error))
     return options->headless || options->help || options->version;
   Parser p;
   p.parser.parse(arguments);
@@ -124,7 +124,7 @@ bool needsNoWindow(int argc, char** argv) {
   return false;
 }
 
-std::string usage() {
+std::string Usage() {
   // Qt names the program by the path it was started as.
   QString text = Parser().parser.helpText();
   const QString start = "Usage: ";

@@ -20,28 +20,28 @@ class DisplayFace : public QWidget {
   explicit DisplayFace(const DisplayState& state, QWidget* parent = nullptr);
 
   // Call after the state changed.
-  void refresh();
-  void setCursorPhase(bool lit);
+  void Refresh();
+  void SetCursorPhase(bool lit);
   QSize sizeHint() const override;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  void paintText(QPainter& painter, const FaceGeometry& g) const;
-  void paintCell(QPainter& painter, const FaceGeometry& g, int row, int column) const;
-  void paintDots(QPainter& painter, QPointF origin, qreal pitch, const DotFont::Pattern& dots,
-                 uint8_t extraRowBits) const;
-  void paintHex(QPainter& painter, const QRectF& box, uint8_t code) const;
-  void paintSymbol(QPainter& painter, const FaceGeometry& g) const;
-  void paintDigits(QPainter& painter, const FaceGeometry& g) const;
-  void updateSymbol();
+  void PaintText(QPainter& painter, const FaceGeometry& g) const;
+  void PaintCell(QPainter& painter, const FaceGeometry& g, int row, int column) const;
+  void PaintDots(QPainter& painter, QPointF origin, qreal pitch, const DotFont::Pattern& dots,
+                 uint8_t extra_row_bits) const;
+  void PaintHex(QPainter& painter, const QRectF& box, uint8_t code) const;
+  void PaintSymbol(QPainter& painter, const FaceGeometry& g) const;
+  void PaintDigits(QPainter& painter, const FaceGeometry& g) const;
+  void UpdateSymbol();
 
   const DisplayState& state_;
   DotFont font_;
-  bool cursorLit_ = true;
-  Symbol shownSymbol_;
-  SymbolImage symbolImage_;
+  bool cursor_lit_ = true;
+  Symbol shown_symbol_;
+  SymbolImage symbol_image_;
 };
 
 }  // namespace vdisplay

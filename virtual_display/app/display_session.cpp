@@ -10,69 +10,69 @@ DisplaySession::DisplaySession(std::unique_ptr<TerminalLine> line, QObject* pare
   if (line_) {
     // One bounded read per wake-up, so that timers and painting keep their
     // turn during a flood.
-    notifier_ = new QSocketNotifier(line_->readDescriptor(), QSocketNotifier::Read, this);
-    connect(notifier_, &QSocketNotifier::activated, this, &DisplaySession::readLine);
-    connect(&exclusiveFlag_, &QTimer::timeout, this, [this] { line_->dropExclusiveFlag(); });
-    exclusiveFlag_.start(kExclusiveFlagMs);
+    notifier_ = new QSocketNotifier(line_->ReadDescriptor(), QSocketNotifier::Read, this);
+    connect(notifier_, &QSocketNotifier::activated, this, &DisplaySession::ReadLine);
+    connect(&exclusive_flag_, &QTimer::timeout, this, [this] { line_->DropExclusiveFlag(); });
+    exclusive_flag_.start(kExclusiveFlagMs);
   }
   idle_.setSingleShot(true);
   idle_.setInterval(kIdleFlushMs);
   connect(&idle_, &QTimer::timeout, this, [this] {
-    publish(interpreter_.flush());
-    stateChanged();
+    Publish(interpreter_.Flush());
+    StateChanged();
   });
-  connect(&ticker_, &QTimer::timeout, this, &DisplaySession::tick);
+  connect(&ticker_, &QTimer::timeout, this, &DisplaySession::Tick);
   ticker_.start(kTickMs);
   buffer_.reserve(TerminalLine::kMaxReadBytes);
 }
 
 DisplaySession::~DisplaySession() = default;
 
-void DisplaySession::setFaceFile(std::unique_ptr<FaceFile> face) {
+void DisplaySession::SetFaceFile(std::unique_ptr<FaceFile> face) {
   face_ = std::move(face);
-  if (face_) face_->update(interpreter_.state());
+  if (face_) face_->Update(interpreter_.State());
 }
 
-void DisplaySession::receive(std::span<const uint8_t> data) {
+void DisplaySession::Receive(std::span<const uint8_t> data) {
   received_ += data.size();
-  publish(interpreter_.feed(data));
-  if (interpreter_.hasOpenInput()) idle_.start();
-  stateChanged();
+  Publish(interpreter_.Feed(data));
+  if (interpreter_.HasOpenInput()) idle_.start();
+  StateChanged();
 }
 
-void DisplaySession::finish() {
+void DisplaySession::Finish() {
   idle_.stop();
-  publish(interpreter_.flush());
-  stateChanged();
+  Publish(interpreter_.Flush());
+  StateChanged();
 }
 
-void DisplaySession::readLine() {
+void DisplaySession::ReadLine() {
   buffer_.clear();
-  bool alive = line_->readAvailable(buffer_);
-  if (!buffer_.empty()) receive(buffer_);
+  bool alive = line_->ReadAvailable(buffer_);
+  if (!buffer_.empty()) Receive(buffer_);
   if (!alive) {
     notifier_->setEnabled(false);
-    lineLost_ = true;
-    emit changed();
+    line_lost_ = true;
+    emit Changed();
   }
 }
 
-void DisplaySession::publish(const std::vector<MonitorEntry>& entries) {
+void DisplaySession::Publish(const std::vector<MonitorEntry>& entries) {
   if (entries.empty()) return;
-  if (log_) log_->write(entries);
-  emit entriesReceived(entries);
+  if (log_) log_->Write(entries);
+  emit EntriesReceived(entries);
 }
 
-void DisplaySession::stateChanged() {
-  if (face_) face_->update(interpreter_.state());
-  emit changed();
+void DisplaySession::StateChanged() {
+  if (face_) face_->Update(interpreter_.State());
+  emit Changed();
 }
 
-void DisplaySession::tick() {
-  const TextScreen& screen = interpreter_.state().screen;
-  if (screen.runningMessages().empty() && !screen.clockShown()) return;
-  interpreter_.tick();
-  stateChanged();
+void DisplaySession::Tick() {
+  const TextScreen& screen = interpreter_.State().screen;
+  if (screen.RunningMessages().empty() && !screen.ClockShown()) return;
+  interpreter_.Tick();
+  StateChanged();
 }
 
 }  // namespace vdisplay

@@ -37,29 +37,29 @@ class DisplaySession : public QObject {
 
   // Every entry from now on also goes to the log; the face goes to its file
   // whenever its text changes.
-  void setLog(std::unique_ptr<EntryLog> log) { log_ = std::move(log); }
-  void setFaceFile(std::unique_ptr<FaceFile> face);
+  void SetLog(std::unique_ptr<EntryLog> log) { log_ = std::move(log); }
+  void SetFaceFile(std::unique_ptr<FaceFile> face);
 
-  void receive(std::span<const uint8_t> data);
+  void Receive(std::span<const uint8_t> data);
   // Logs what is still open, as when the line goes quiet; for the end.
-  void finish();
+  void Finish();
 
-  const Interpreter& interpreter() const { return interpreter_; }
-  const TerminalLine* line() const { return line_.get(); }
-  uint64_t bytesReceived() const { return received_; }
-  bool lineLost() const { return lineLost_; }
+  const Interpreter& GetInterpreter() const { return interpreter_; }
+  const TerminalLine* Line() const { return line_.get(); }
+  uint64_t BytesReceived() const { return received_; }
+  bool LineLost() const { return line_lost_; }
 
  signals:
   // Entries completed, in order; also logged by then.
-  void entriesReceived(const std::vector<MonitorEntry>& entries);
+  void EntriesReceived(const std::vector<MonitorEntry>& entries);
   // The state changed (face, counters or the line).
-  void changed();
+  void Changed();
 
  private:
-  void readLine();
-  void publish(const std::vector<MonitorEntry>& entries);
-  void stateChanged();
-  void tick();
+  void ReadLine();
+  void Publish(const std::vector<MonitorEntry>& entries);
+  void StateChanged();
+  void Tick();
 
   Interpreter interpreter_;
   std::unique_ptr<TerminalLine> line_;
@@ -68,10 +68,10 @@ class DisplaySession : public QObject {
   QSocketNotifier* notifier_ = nullptr;
   QTimer idle_;
   QTimer ticker_;
-  QTimer exclusiveFlag_;
+  QTimer exclusive_flag_;
   std::vector<uint8_t> buffer_;
   uint64_t received_ = 0;
-  bool lineLost_ = false;
+  bool line_lost_ = false;
 };
 
 }  // namespace vdisplay

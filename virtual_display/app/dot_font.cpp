@@ -21,7 +21,7 @@ const char* const kFontFiles[] = {
     "/usr/share/fonts/X11/misc/6x10.pcf",
 };
 
-DotFont::Pattern fromCell(const QImage& cell) {
+DotFont::Pattern FromCell(const QImage& cell) {
   DotFont::Pattern p{};
   for (int r = 0; r < DotFont::kRows; ++r)
     for (int c = 0; c < DotFont::kColumns; ++c)
@@ -30,12 +30,12 @@ DotFont::Pattern fromCell(const QImage& cell) {
 }
 
 // Glyph bitmaps come as alpha maps or as grey images, depending on the font.
-int coverage(const QImage& map, int x, int y) {
+int Coverage(const QImage& map, int x, int y) {
   QRgb pixel = map.pixel(x, y);
   return map.format() == QImage::Format_Alpha8 ? qAlpha(pixel) : qGray(pixel);
 }
 
-QImage blackCell() {
+QImage BlackCell() {
   QImage cell(kCellWidth, kCellHeight, QImage::Format_RGB32);
   cell.fill(Qt::black);
   return cell;
@@ -43,7 +43,7 @@ QImage blackCell() {
 
 // Without the bitmap font: the character drawn large from a system font, and
 // each dot lit where its block is mostly ink.
-DotFont::Pattern sampled(char32_t ch) {
+DotFont::Pattern Sampled(char32_t ch) {
   constexpr int kBlock = 10;
   constexpr int kBaseRow = 7;  // rows above the base line
   QImage big(DotFont::kColumns * kBlock, DotFont::kRows * kBlock, QImage::Format_Grayscale8);
@@ -82,25 +82,25 @@ DotFont::DotFont() {
   }
 }
 
-const DotFont::Pattern& DotFont::pattern(char32_t ch) const {
+const DotFont::Pattern& DotFont::PatternFor(char32_t ch) const {
   auto it = cache_.find(ch);
-  if (it == cache_.end()) it = cache_.insert(ch, render(ch));
+  if (it == cache_.end()) it = cache_.insert(ch, Render(ch));
   return *it;
 }
 
-DotFont::Pattern DotFont::render(char32_t ch) const {
-  if (!raw_.isValid() || !raw_.supportsCharacter(ch)) return sampled(ch);
+DotFont::Pattern DotFont::Render(char32_t ch) const {
+  if (!raw_.isValid() || !raw_.supportsCharacter(ch)) return Sampled(ch);
   quint32 glyph = raw_.glyphIndexesForString(QString::fromUcs4(&ch, 1)).value(0);
   QImage map = raw_.alphaMapForGlyph(glyph, QRawFont::PixelAntialiasing);
   QRectF box = raw_.boundingRect(glyph);
   int left = qRound(box.x());
   int top = qRound(raw_.ascent() + box.y());
-  QImage cell = blackCell();
+  QImage cell = BlackCell();
   for (int y = 0; y < map.height(); ++y)
     for (int x = 0; x < map.width(); ++x)
-      if (cell.valid(left + x, top + y) && coverage(map, x, y) > 127)
+      if (cell.valid(left + x, top + y) && Coverage(map, x, y) > 127)
         cell.setPixel(left + x, top + y, qRgb(255, 255, 255));
-  return fromCell(cell);
+  return FromCell(cell);
 }
 
 }  // namespace vdisplay

@@ -21,11 +21,11 @@ class DotFont {
 
   DotFont();
 
-  const Pattern& pattern(char32_t ch) const;
-  bool usesBitmapFont() const { return raw_.isValid(); }
+  const Pattern& PatternFor(char32_t ch) const;
+  bool UsesBitmapFont() const { return raw_.isValid(); }
 
  private:
-  Pattern render(char32_t ch) const;
+  Pattern Render(char32_t ch) const;
 
   QRawFont raw_;
   mutable QHash<char32_t, Pattern> cache_;

@@ -8,7 +8,7 @@
 namespace vdisplay {
 namespace {
 
-std::optional<QColor> selected(uint8_t selector) {
+std::optional<QColor> Selected(uint8_t selector) {
   static const std::array<std::pair<uint8_t, QColor>, 10> kColours{{
       {'1', QColor(255, 60, 40)},
       {'2', QColor(255, 150, 30)},
@@ -28,12 +28,12 @@ std::optional<QColor> selected(uint8_t selector) {
 
 }  // namespace
 
-QColor dotColour(uint8_t selector) {
-  return selected(selector).value_or(QColor(90, 255, 215));
+QColor DotColour(uint8_t selector) {
+  return Selected(selector).value_or(QColor(90, 255, 215));
 }
 
-QColor backgroundColour(uint8_t selector) {
-  return selected(selector).value_or(QColor(6, 18, 18));
+QColor BackgroundColour(uint8_t selector) {
+  return Selected(selector).value_or(QColor(6, 18, 18));
 }
 
 }  // namespace vdisplay

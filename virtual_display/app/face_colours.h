@@ -9,7 +9,7 @@
 namespace vdisplay {
 
 // The glow of the dots, and the dark face behind them.
-QColor dotColour(uint8_t selector);
-QColor backgroundColour(uint8_t selector);
+QColor DotColour(uint8_t selector);
+QColor BackgroundColour(uint8_t selector);
 
 }  // namespace vdisplay

@@ -21,25 +21,25 @@ constexpr qreal kExtraRows = 1.8;
 
 }  // namespace
 
-FaceGeometry faceGeometry(const DisplayState& state) {
+FaceGeometry FaceGeometryFor(const DisplayState& state) {
   const DisplaySettings& s = state.settings;
-  const bool hasSymbol = state.symbol.kind != SymbolKind::None;
+  const bool has_symbol = state.symbol.kind != SymbolKind::kNone;
   FaceGeometry g;
-  qreal textWidth = s.fullLcd ? kLcdWidth : kLcdWidth / 2;
-  qreal textHeight = state.screen.rows() * s.fontHeight;
-  qreal symbolWidth = (hasSymbol || !s.fullLcd) ? kSymbolWidth : 0;
-  qreal panelHeight = std::max(textHeight, hasSymbol ? kSymbolHeight : 0);
-  g.panel = QRectF(kMargin, kMargin, textWidth + symbolWidth, panelHeight);
-  g.textArea =
-      QRectF(g.panel.left(), g.panel.top() + (panelHeight - textHeight) / 2, textWidth, textHeight);
-  if (symbolWidth > 0)
-    g.symbolArea = QRectF(g.textArea.right(), g.panel.top(), symbolWidth, panelHeight);
-  g.digitArea = QRectF(kMargin, g.panel.bottom() + kGap, g.panel.width(), kDigitHeight);
-  g.size = QSizeF(g.panel.width() + 2 * kMargin, g.digitArea.bottom() + kMargin);
-  g.cellWidth = textWidth / state.screen.columns();
-  g.rowHeight = s.fontHeight;
-  g.dotPitch = std::min(g.cellWidth / (DotFont::kColumns + kExtraColumns),
-                        g.rowHeight / (DotFont::kRows + kExtraRows));
+  qreal text_width = s.full_lcd ? kLcdWidth : kLcdWidth / 2;
+  qreal text_height = state.screen.Rows() * s.font_height;
+  qreal symbol_width = (has_symbol || !s.full_lcd) ? kSymbolWidth : 0;
+  qreal panel_height = std::max(text_height, has_symbol ? kSymbolHeight : 0);
+  g.panel = QRectF(kMargin, kMargin, text_width + symbol_width, panel_height);
+  g.text_area = QRectF(g.panel.left(), g.panel.top() + (panel_height - text_height) / 2, text_width,
+                       text_height);
+  if (symbol_width > 0)
+    g.symbol_area = QRectF(g.text_area.right(), g.panel.top(), symbol_width, panel_height);
+  g.digit_area = QRectF(kMargin, g.panel.bottom() + kGap, g.panel.width(), kDigitHeight);
+  g.size = QSizeF(g.panel.width() + 2 * kMargin, g.digit_area.bottom() + kMargin);
+  g.cell_width = text_width / state.screen.Columns();
+  g.row_height = s.font_height;
+  g.dot_pitch = std::min(g.cell_width / (DotFont::kColumns + kExtraColumns),
+                         g.row_height / (DotFont::kRows + kExtraRows));
   return g;
 }
 

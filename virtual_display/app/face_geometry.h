@@ -10,16 +10,16 @@
 namespace vdisplay {
 
 struct FaceGeometry {
-  QSizeF size;        // the whole face
-  QRectF panel;       // the lit panel: text area and symbol area
-  QRectF textArea;    // the character grid
-  QRectF symbolArea;  // empty without a symbol on a full LCD
-  QRectF digitArea;   // the seven-segment line and its lamps
-  qreal cellWidth = 0;
-  qreal rowHeight = 0;
-  qreal dotPitch = 0;  // distance between two dots of a character
+  QSizeF size;         // the whole face
+  QRectF panel;        // the lit panel: text area and symbol area
+  QRectF text_area;    // the character grid
+  QRectF symbol_area;  // empty without a symbol on a full LCD
+  QRectF digit_area;   // the seven-segment line and its lamps
+  qreal cell_width = 0;
+  qreal row_height = 0;
+  qreal dot_pitch = 0;  // distance between two dots of a character
 };
 
-FaceGeometry faceGeometry(const DisplayState& state);
+FaceGeometry FaceGeometryFor(const DisplayState& state);
 
 }  // namespace vdisplay

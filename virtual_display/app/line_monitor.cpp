@@ -53,7 +53,7 @@ class MonitorModel : public QAbstractTableModel {
     }
   }
 
-  void append(const std::vector<MonitorEntry>& entries, size_t limit) {
+  void Append(const std::vector<MonitorEntry>& entries, size_t limit) {
     if (entries.empty()) return;
     const size_t taken = std::min(entries.size(), limit);
     const size_t total = entries_.size() + taken;
@@ -69,12 +69,12 @@ class MonitorModel : public QAbstractTableModel {
                     entries.end());
     endInsertRows();
   }
-  void clear() {
+  void Clear() {
     beginResetModel();
     entries_.clear();
     endResetModel();
   }
-  const std::deque<MonitorEntry>& entries() const { return entries_; }
+  const std::deque<MonitorEntry>& Entries() const { return entries_; }
 
  private:
   std::deque<MonitorEntry> entries_;
@@ -93,14 +93,14 @@ LineMonitor::LineMonitor(QWidget* parent)
   view_->setColumnWidth(1, 220);
   view_->setColumnWidth(2, 320);
 
-  auto* clearButton = new QPushButton("Clear", this);
-  auto* saveButton = new QPushButton("Save...", this);
-  connect(clearButton, &QPushButton::clicked, this, &LineMonitor::clear);
-  connect(saveButton, &QPushButton::clicked, this, &LineMonitor::save);
+  auto* clear_button = new QPushButton("Clear", this);
+  auto* save_button = new QPushButton("Save...", this);
+  connect(clear_button, &QPushButton::clicked, this, &LineMonitor::Clear);
+  connect(save_button, &QPushButton::clicked, this, &LineMonitor::Save);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
-  buttons->addWidget(clearButton);
-  buttons->addWidget(saveButton);
+  buttons->addWidget(clear_button);
+  buttons->addWidget(save_button);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(view_);
@@ -109,41 +109,41 @@ LineMonitor::LineMonitor(QWidget* parent)
 
 LineMonitor::~LineMonitor() = default;
 
-void LineMonitor::append(const std::vector<MonitorEntry>& entries) {
+void LineMonitor::Append(const std::vector<MonitorEntry>& entries) {
   if (entries.empty()) return;
-  model_->append(entries, kMaxEntries);
+  model_->Append(entries, kMaxEntries);
 }
 
-void LineMonitor::scrollToBottom() {
+void LineMonitor::ScrollToBottom() {
   view_->scrollToBottom();
 }
 
-void LineMonitor::clear() {
-  model_->clear();
+void LineMonitor::Clear() {
+  model_->Clear();
 }
 
-const std::deque<MonitorEntry>& LineMonitor::entries() const {
-  return model_->entries();
+const std::deque<MonitorEntry>& LineMonitor::Entries() const {
+  return model_->Entries();
 }
 
-int LineMonitor::shownRows() const {
+int LineMonitor::ShownRows() const {
   return model_->rowCount();
 }
 
-QString LineMonitor::text() const {
+QString LineMonitor::Text() const {
   QString out;
-  for (const MonitorEntry& entry : entries())
-    out += QString::fromStdString(formatEntry(entry)) + '\n';
+  for (const MonitorEntry& entry : Entries())
+    out += QString::fromStdString(FormatEntry(entry)) + '\n';
   return out;
 }
 
-bool LineMonitor::saveTo(const QString& path, QString& error) const {
+bool LineMonitor::SaveTo(const QString& path, QString& error) const {
   QFile file(path);
   if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
     error = file.errorString();
     return false;
   }
-  QByteArray data = text().toUtf8();
+  QByteArray data = Text().toUtf8();
   if (file.write(data) != data.size()) {
     error = file.errorString();
     return false;
@@ -151,12 +151,12 @@ bool LineMonitor::saveTo(const QString& path, QString& error) const {
   return true;
 }
 
-void LineMonitor::save() {
+void LineMonitor::Save() {
   QString path = QFileDialog::getSaveFileName(this, "Save line monitor", "line-monitor.txt",
                                               "Text files (*.txt);;All files (*)");
   if (path.isEmpty()) return;
   QString error;
-  if (!saveTo(path, error)) QMessageBox::warning(this, "Save line monitor", error);
+  if (!SaveTo(path, error)) QMessageBox::warning(this, "Save line monitor", error);
 }
 
 }  // namespace vdisplay

@@ -27,18 +27,18 @@ class LineMonitor : public QWidget {
 
   // Keeps the newest kMaxEntries of the monitor and the batch; what would be
   // dropped at once is never stored or shown.
-  void append(const std::vector<MonitorEntry>& entries);
-  void clear();
+  void Append(const std::vector<MonitorEntry>& entries);
+  void Clear();
   // The monitor as text, one entry a line.
-  QString text() const;
-  bool saveTo(const QString& path, QString& error) const;
-  const std::deque<MonitorEntry>& entries() const;
-  void scrollToBottom();
+  QString Text() const;
+  bool SaveTo(const QString& path, QString& error) const;
+  const std::deque<MonitorEntry>& Entries() const;
+  void ScrollToBottom();
   // Rows the view shows.
-  int shownRows() const;
+  int ShownRows() const;
 
  private:
-  void save();
+  void Save();
 
   MonitorModel* model_;
   QTreeView* view_;

@@ -21,31 +21,31 @@
 
 namespace {
 
-int fail(const std::string& message) {
+int Fail(const std::string& message) {
   std::fprintf(stderr, "%s: %s\n", vdisplay::kProgramName, message.c_str());
   return 1;
 }
 
-std::unique_ptr<vdisplay::TerminalLine> openLine(const vdisplay::Options& options,
+std::unique_ptr<vdisplay::TerminalLine> OpenLine(const vdisplay::Options& options,
                                                  std::string& error) {
-  if (!options.devicePath.empty())
-    return vdisplay::TerminalLine::openDevice(options.devicePath, options.baudRate, error);
-  return vdisplay::TerminalLine::openPseudoTerminal(error);
+  if (!options.device_path.empty())
+    return vdisplay::TerminalLine::OpenDevice(options.device_path, options.baud_rate, error);
+  return vdisplay::TerminalLine::OpenPseudoTerminal(error);
 }
 
 // The log and the face file, opened before the line so that a bad path
 // ends the program before anyone is pointed at it.
-bool attachOutputs(const vdisplay::Options& options, vdisplay::DisplaySession& session,
+bool AttachOutputs(const vdisplay::Options& options, vdisplay::DisplaySession& session,
                    std::string& error) {
-  if (!options.logPath.empty()) {
-    std::unique_ptr<vdisplay::EntryLog> log = vdisplay::EntryLog::open(options.logPath, error);
+  if (!options.log_path.empty()) {
+    std::unique_ptr<vdisplay::EntryLog> log = vdisplay::EntryLog::Open(options.log_path, error);
     if (!log) return false;
-    session.setLog(std::move(log));
+    session.SetLog(std::move(log));
   }
-  if (!options.facePath.empty()) {
-    auto face = std::make_unique<vdisplay::FaceFile>(options.facePath);
-    if (!face->update(session.interpreter().state(), error)) return false;
-    session.setFaceFile(std::move(face));
+  if (!options.face_path.empty()) {
+    auto face = std::make_unique<vdisplay::FaceFile>(options.face_path);
+    if (!face->Update(session.GetInterpreter().State(), error)) return false;
+    session.SetFaceFile(std::move(face));
   }
   return true;
 }
@@ -55,20 +55,20 @@ bool attachOutputs(const vdisplay::Options& options, vdisplay::DisplaySession& s
 int main(int argc, char** argv) {
   // Without a window, no display server is needed; Qt's own options are
   // then not taken out of the arguments.
-  std::unique_ptr<QCoreApplication> app = vdisplay::needsNoWindow(argc, argv)
+  std::unique_ptr<QCoreApplication> app = vdisplay::NeedsNoWindow(argc, argv)
                                               ? std::make_unique<QCoreApplication>(argc, argv)
                                               : std::make_unique<QApplication>(argc, argv);
   QCoreApplication::setApplicationName(vdisplay::kProgramName);
   QCoreApplication::setApplicationVersion(SKARNEL_VERSION);
   std::string error;
-  std::optional<vdisplay::Options> options = vdisplay::parseOptions(app->arguments(), error);
+  std::optional<vdisplay::Options> options = vdisplay::ParseOptions(app->arguments(), error);
   if (!options) {
     std::fprintf(stderr, "%s: %s\n\n%s", vdisplay::kProgramName, error.c_str(),
-                 vdisplay::usage().c_str());
+                 vdisplay::Usage().c_str());
     return 2;
   }
   if (options->help) {
-    std::fputs(vdisplay::usage().c_str(), stdout);
+    std::fputs(vdisplay::Usage().c_str(), stdout);
     return 0;
   }
   if (options->version) {
@@ -76,11 +76,11 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  vdisplay::QuitOnSignal quitOnSignal;  // before the link exists, so that a signal removes it
-  std::unique_ptr<vdisplay::TerminalLine> line = openLine(*options, error);
-  if (!line) return fail(error);
-  const bool pseudoTerminal = line->isPseudoTerminal();
-  const std::string terminalPath = line->terminalPath();
+  vdisplay::QuitOnSignal quit_on_signal;  // before the link exists, so that a signal removes it
+  std::unique_ptr<vdisplay::TerminalLine> line = OpenLine(*options, error);
+  if (!line) return Fail(error);
+  const bool pseudo_terminal = line->IsPseudoTerminal();
+  const std::string terminal_path = line->TerminalPath();
 
   std::unique_ptr<vdisplay::MainWindow> window;
   std::unique_ptr<vdisplay::DisplaySession> headless;
@@ -88,25 +88,25 @@ int main(int argc, char** argv) {
     headless = std::make_unique<vdisplay::DisplaySession>(std::move(line));
   } else {
     window = std::make_unique<vdisplay::MainWindow>(std::move(line),
-                                                    QString::fromStdString(options->linkPath));
+                                                    QString::fromStdString(options->link_path));
   }
-  vdisplay::DisplaySession& session = headless ? *headless : window->session();
-  if (!attachOutputs(*options, session, error)) return fail(error);
+  vdisplay::DisplaySession& session = headless ? *headless : window->Session();
+  if (!AttachOutputs(*options, session, error)) return Fail(error);
 
   std::unique_ptr<terminal_link::TerminalLink> link;
-  if (!options->linkPath.empty()) {
-    link = terminal_link::TerminalLink::Create(options->linkPath, terminalPath, error);
-    if (!link) return fail(error);
+  if (!options->link_path.empty()) {
+    link = terminal_link::TerminalLink::Create(options->link_path, terminal_path, error);
+    if (!link) return Fail(error);
   }
   // With --log -, the entries follow these lines on standard output.
-  std::printf("%s: %s\n", pseudoTerminal ? "Terminal" : "Device", terminalPath.c_str());
+  std::printf("%s: %s\n", pseudo_terminal ? "Terminal" : "Device", terminal_path.c_str());
   if (link) std::printf("Link: %s\n", link->Path().c_str());
   std::fflush(stdout);
 
   if (window) window->show();
-  if (options->quitAfterMs >= 0)
-    QTimer::singleShot(options->quitAfterMs, app.get(), &QCoreApplication::quit);
+  if (options->quit_after_ms >= 0)
+    QTimer::singleShot(options->quit_after_ms, app.get(), &QCoreApplication::quit);
   int status = app->exec();
-  session.finish();  // what the line left open is logged before the end
+  session.Finish();  // what the line left open is logged before the end
   return status;
 }

@@ -10,11 +10,12 @@
 
 namespace vdisplay {
 
-MainWindow::MainWindow(std::unique_ptr<TerminalLine> line, const QString& linkPath, QWidget* parent)
+MainWindow::MainWindow(std::unique_ptr<TerminalLine> line, const QString& link_path,
+                       QWidget* parent)
     : QMainWindow(parent),
       session_(std::move(line)),
-      linkPath_(linkPath),
-      face_(new DisplayFace(session_.interpreter().state())),
+      link_path_(link_path),
+      face_(new DisplayFace(session_.GetInterpreter().State())),
       monitor_(new LineMonitor),
       status_(new QLabel) {
   setWindowTitle("Virtual customer display");
@@ -28,46 +29,46 @@ MainWindow::MainWindow(std::unique_ptr<TerminalLine> line, const QString& linkPa
   statusBar()->addWidget(status_, 1);
   resize(1000, 720);
 
-  connect(&session_, &DisplaySession::entriesReceived, monitor_, &LineMonitor::append);
+  connect(&session_, &DisplaySession::EntriesReceived, monitor_, &LineMonitor::Append);
   refresh_.setSingleShot(true);
   refresh_.setInterval(kRefreshMs);
-  connect(&refresh_, &QTimer::timeout, this, &MainWindow::showChanges);
-  connect(&session_, &DisplaySession::changed, this, [this] {
+  connect(&refresh_, &QTimer::timeout, this, &MainWindow::ShowChanges);
+  connect(&session_, &DisplaySession::Changed, this, [this] {
     if (!refresh_.isActive()) refresh_.start();
   });
   connect(&blink_, &QTimer::timeout, this,
-          [this] { face_->setCursorPhase(blinkLit_ = !blinkLit_); });
+          [this] { face_->SetCursorPhase(blink_lit_ = !blink_lit_); });
   blink_.start(kBlinkMs);
-  showStatus();
+  ShowStatus();
 }
 
 MainWindow::~MainWindow() = default;
 
-void MainWindow::receive(std::span<const uint8_t> data) {
-  session_.receive(data);
+void MainWindow::Receive(std::span<const uint8_t> data) {
+  session_.Receive(data);
   refresh_.stop();
-  showChanges();
+  ShowChanges();
 }
 
-void MainWindow::showChanges() {
-  face_->refresh();
-  monitor_->scrollToBottom();
-  showStatus();
+void MainWindow::ShowChanges() {
+  face_->Refresh();
+  monitor_->ScrollToBottom();
+  ShowStatus();
 }
 
-void MainWindow::showStatus() {
-  const TerminalLine* line = session_.line();
+void MainWindow::ShowStatus() {
+  const TerminalLine* line = session_.Line();
   QString text;
   if (!line) {
     text = "No line";
-  } else if (line->isPseudoTerminal()) {
-    text = "Terminal: " + QString::fromStdString(line->terminalPath());
-    if (!linkPath_.isEmpty()) text += "   Link: " + linkPath_;
+  } else if (line->IsPseudoTerminal()) {
+    text = "Terminal: " + QString::fromStdString(line->TerminalPath());
+    if (!link_path_.isEmpty()) text += "   Link: " + link_path_;
   } else {
-    text = "Device: " + QString::fromStdString(line->terminalPath());
+    text = "Device: " + QString::fromStdString(line->TerminalPath());
   }
-  if (session_.lineLost()) text += "   (line closed)";
-  status_->setText(text + QString("   Bytes received: %1").arg(session_.bytesReceived()));
+  if (session_.LineLost()) text += "   (line closed)";
+  status_->setText(text + QString("   Bytes received: %1").arg(session_.BytesReceived()));
 }
 
 }  // namespace vdisplay

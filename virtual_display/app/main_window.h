@@ -31,29 +31,29 @@ class MainWindow : public QMainWindow {
   static constexpr int kRefreshMs = 20;
 
   // line may be null: the window then only shows what receive() is given.
-  MainWindow(std::unique_ptr<TerminalLine> line, const QString& linkPath,
+  MainWindow(std::unique_ptr<TerminalLine> line, const QString& link_path,
              QWidget* parent = nullptr);
   ~MainWindow() override;
 
   // Takes the bytes as if they came from the line, and draws them at once.
-  void receive(std::span<const uint8_t> data);
-  DisplaySession& session() { return session_; }
-  const Interpreter& interpreter() const { return session_.interpreter(); }
-  DisplayFace& face() { return *face_; }
-  LineMonitor& monitor() { return *monitor_; }
+  void Receive(std::span<const uint8_t> data);
+  DisplaySession& Session() { return session_; }
+  const Interpreter& GetInterpreter() const { return session_.GetInterpreter(); }
+  DisplayFace& Face() { return *face_; }
+  LineMonitor& Monitor() { return *monitor_; }
 
  private:
-  void showChanges();
-  void showStatus();
+  void ShowChanges();
+  void ShowStatus();
 
   DisplaySession session_;
-  QString linkPath_;
+  QString link_path_;
   DisplayFace* face_;
   LineMonitor* monitor_;
   QLabel* status_;
   QTimer blink_;
   QTimer refresh_;
-  bool blinkLit_ = true;
+  bool blink_lit_ = true;
 };
 
 }  // namespace vdisplay

@@ -11,7 +11,7 @@
 namespace vdisplay {
 namespace {
 
-bool writeAll(int fd, const char* data, size_t size) {
+bool WriteAll(int fd, const char* data, size_t size) {
   while (size > 0) {
     ssize_t n = ::write(fd, data, size);
     if (n < 0 && errno == EINTR) continue;
@@ -22,7 +22,7 @@ bool writeAll(int fd, const char* data, size_t size) {
   return true;
 }
 
-void reportOnce(bool& failed, const std::string& message) {
+void ReportOnce(bool& failed, const std::string& message) {
   if (failed) return;
   failed = true;
   std::fprintf(stderr, "skarnel-virtual-display: %s\n", message.c_str());
@@ -30,7 +30,7 @@ void reportOnce(bool& failed, const std::string& message) {
 
 }  // namespace
 
-std::unique_ptr<EntryLog> EntryLog::open(const std::string& path, std::string& error) {
+std::unique_ptr<EntryLog> EntryLog::Open(const std::string& path, std::string& error) {
   if (path == "-") return std::unique_ptr<EntryLog>(new EntryLog(STDOUT_FILENO, false, path));
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) {
@@ -47,27 +47,27 @@ EntryLog::~EntryLog() {
   if (owned_) close(fd_);
 }
 
-void EntryLog::write(const std::vector<MonitorEntry>& entries) {
-  for (const MonitorEntry& entry : entries) writeLine(formatEntry(entry) + '\n');
+void EntryLog::Write(const std::vector<MonitorEntry>& entries) {
+  for (const MonitorEntry& entry : entries) WriteLine(FormatEntry(entry) + '\n');
 }
 
-void EntryLog::writeLine(const std::string& line) {
-  if (!writeAll(fd_, line.data(), line.size()))
-    reportOnce(failed_, "log " + path_ + ": " + std::strerror(errno));
+void EntryLog::WriteLine(const std::string& line) {
+  if (!WriteAll(fd_, line.data(), line.size()))
+    ReportOnce(failed_, "log " + path_ + ": " + std::strerror(errno));
 }
 
-std::string faceText(const DisplayState& state) {
+std::string FaceText(const DisplayState& state) {
   std::string out;
-  for (int row = 0; row < state.screen.rows(); ++row) out += state.lineText(row) + '\n';
+  for (int row = 0; row < state.screen.Rows(); ++row) out += state.LineText(row) + '\n';
   return out;
 }
 
-bool FaceFile::update(const DisplayState& state, std::string& error) {
-  std::string text = faceText(state);
-  if (hasWritten_ && text == written_) return true;
+bool FaceFile::Update(const DisplayState& state, std::string& error) {
+  std::string text = FaceText(state);
+  if (has_written_ && text == written_) return true;
   const std::string temporary = path_ + ".new." + std::to_string(getpid());
   int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  bool ok = fd >= 0 && writeAll(fd, text.data(), text.size());
+  bool ok = fd >= 0 && WriteAll(fd, text.data(), text.size());
   if (fd >= 0 && close(fd) != 0) ok = false;
   if (ok && rename(temporary.c_str(), path_.c_str()) != 0) ok = false;
   if (!ok) {
@@ -76,13 +76,13 @@ bool FaceFile::update(const DisplayState& state, std::string& error) {
     return false;
   }
   written_ = std::move(text);
-  hasWritten_ = true;
+  has_written_ = true;
   return true;
 }
 
-void FaceFile::update(const DisplayState& state) {
+void FaceFile::Update(const DisplayState& state) {
   std::string error;
-  if (!update(state, error)) reportOnce(failed_, error);
+  if (!Update(state, error)) ReportOnce(failed_, error);
 }
 
 }  // namespace vdisplay

@@ -12,22 +12,22 @@
 
 namespace vdisplay {
 
-// One line per entry (formatEntry), written as it comes; "-" is standard
+// One line per entry (FormatEntry), written as it comes; "-" is standard
 // output.
 class EntryLog {
  public:
-  static std::unique_ptr<EntryLog> open(const std::string& path, std::string& error);
+  static std::unique_ptr<EntryLog> Open(const std::string& path, std::string& error);
   ~EntryLog();
   EntryLog(const EntryLog&) = delete;
   EntryLog& operator=(const EntryLog&) = delete;
 
   // Each line reaches the file before the next is formatted. A failed write
   // is reported once on standard error.
-  void write(const std::vector<MonitorEntry>& entries);
+  void Write(const std::vector<MonitorEntry>& entries);
 
  private:
   EntryLog(int fd, bool owned, std::string path);
-  void writeLine(const std::string& line);
+  void WriteLine(const std::string& line);
 
   int fd_;
   bool owned_;
@@ -36,7 +36,7 @@ class EntryLog {
 };
 
 // The face's rows as the display shows them, one a line.
-std::string faceText(const DisplayState& state);
+std::string FaceText(const DisplayState& state);
 
 // Rewrites its file (a temporary file renamed into place) whenever the
 // face's text changes, so that a reader never sees half a face.
@@ -44,14 +44,14 @@ class FaceFile {
  public:
   explicit FaceFile(std::string path) : path_(std::move(path)) {}
   // False and a message when the file cannot be written.
-  bool update(const DisplayState& state, std::string& error);
+  bool Update(const DisplayState& state, std::string& error);
   // As above; a failure is reported once on standard error.
-  void update(const DisplayState& state);
+  void Update(const DisplayState& state);
 
  private:
   std::string path_;
   std::string written_;
-  bool hasWritten_ = false;
+  bool has_written_ = false;
   bool failed_ = false;
 };
 

@@ -8,7 +8,7 @@
 
 namespace vdisplay {
 
-uint8_t segmentsFor(uint8_t ch) {
+uint8_t SegmentsFor(uint8_t ch) {
   static constexpr std::array<uint8_t, 10> kDigits{0x3F, 0x06, 0x5B, 0x4F, 0x66,
                                                    0x6D, 0x7D, 0x07, 0x7F, 0x6F};
   static constexpr std::array<std::pair<uint8_t, uint8_t>, 14> kLetters{{
@@ -34,20 +34,20 @@ uint8_t segmentsFor(uint8_t ch) {
   return 0;
 }
 
-std::vector<DigitCell> digitCells(const std::vector<uint8_t>& text, size_t count) {
+std::vector<DigitCell> DigitCells(const std::vector<uint8_t>& text, size_t count) {
   std::vector<DigitCell> cells;
   for (uint8_t ch : text) {
     if (ch == '.' && !cells.empty() && !cells.back().point)
       cells.back().point = true;
     else
-      cells.push_back({ch == '.' ? uint8_t{0} : segmentsFor(ch), ch == '.'});
+      cells.push_back({ch == '.' ? uint8_t{0} : SegmentsFor(ch), ch == '.'});
   }
   if (cells.size() > count) cells.erase(cells.begin(), cells.end() - count);
   cells.insert(cells.begin(), count - cells.size(), DigitCell{});
   return cells;
 }
 
-void drawDigit(QPainter& painter, const QRectF& box, DigitCell cell, const QColor& on,
+void DrawDigit(QPainter& painter, const QRectF& box, DigitCell cell, const QColor& on,
                const QColor& off) {
   const qreal w = box.width() * 0.72;
   const qreal h = box.height();

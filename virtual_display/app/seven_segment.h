@@ -12,7 +12,7 @@
 namespace vdisplay {
 
 // Segments a..g as bits 0..6; characters without a form are blank.
-uint8_t segmentsFor(uint8_t ch);
+uint8_t SegmentsFor(uint8_t ch);
 
 struct DigitCell {
   uint8_t segments = 0;
@@ -21,9 +21,9 @@ struct DigitCell {
 
 // The last `count` characters of text, right-aligned; a '.' lights the point
 // of the character before it.
-std::vector<DigitCell> digitCells(const std::vector<uint8_t>& text, size_t count);
+std::vector<DigitCell> DigitCells(const std::vector<uint8_t>& text, size_t count);
 
-void drawDigit(QPainter& painter, const QRectF& box, DigitCell cell, const QColor& on,
+void DrawDigit(QPainter& painter, const QRectF& box, DigitCell cell, const QColor& on,
                const QColor& off);
 
 }  // namespace vdisplay

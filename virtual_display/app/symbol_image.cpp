@@ -16,7 +16,7 @@ struct ZintDeleter {
 // Bar codes get bars this many modules high.
 constexpr float kBarHeight = 40.0f;
 
-QImage toImage(const zint_symbol& s) {
+QImage ToImage(const zint_symbol& s) {
   QImage image(s.bitmap_width, s.bitmap_height, QImage::Format_RGB888);
   for (int y = 0; y < s.bitmap_height; ++y)
     std::memcpy(image.scanLine(y), s.bitmap + static_cast<size_t>(y) * s.bitmap_width * 3,
@@ -26,11 +26,11 @@ QImage toImage(const zint_symbol& s) {
 
 }  // namespace
 
-SymbolImage renderSymbol(const Symbol& symbol) {
-  if (symbol.kind == SymbolKind::None || symbol.data.empty()) return {};
+SymbolImage RenderSymbol(const Symbol& symbol) {
+  if (symbol.kind == SymbolKind::kNone || symbol.data.empty()) return {};
   std::unique_ptr<zint_symbol, ZintDeleter> s(ZBarcode_Create());
   if (!s) return {{}, "zint: out of memory"};
-  bool qr = symbol.kind == SymbolKind::QrCode;
+  bool qr = symbol.kind == SymbolKind::kQrCode;
   s->symbology = qr ? BARCODE_QRCODE : BARCODE_CODE128;
   s->input_mode = DATA_MODE;
   s->scale = 0.5f;  // one pixel per module
@@ -39,7 +39,7 @@ SymbolImage renderSymbol(const Symbol& symbol) {
   int result = ZBarcode_Encode_and_Buffer(s.get(), symbol.data.data(),
                                           static_cast<int>(symbol.data.size()), 0);
   if (result >= ZINT_ERROR) return {{}, QString::fromUtf8(s->errtxt)};
-  return {toImage(*s), {}};
+  return {ToImage(*s), {}};
 }
 
 }  // namespace vdisplay

@@ -14,6 +14,6 @@ struct SymbolImage {
   QString error;  // why nothing could be drawn
 };
 
-SymbolImage renderSymbol(const Symbol& symbol);
+SymbolImage RenderSymbol(const Symbol& symbol);
 
 }  // namespace vdisplay

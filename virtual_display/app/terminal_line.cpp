@@ -8,22 +8,22 @@
 
 namespace vdisplay {
 
-std::unique_ptr<TerminalLine> TerminalLine::from(std::optional<pty_pair::DeviceEnd> end) {
+std::unique_ptr<TerminalLine> TerminalLine::From(std::optional<pty_pair::DeviceEnd> end) {
   if (!end) return nullptr;
   return std::unique_ptr<TerminalLine>(new TerminalLine(std::move(*end)));
 }
 
-std::unique_ptr<TerminalLine> TerminalLine::openPseudoTerminal(std::string& error) {
-  return from(pty_pair::OpenRawPair(error));
+std::unique_ptr<TerminalLine> TerminalLine::OpenPseudoTerminal(std::string& error) {
+  return From(pty_pair::OpenRawPair(error));
 }
 
-std::unique_ptr<TerminalLine> TerminalLine::openDevice(const std::string& path, int baudRate,
+std::unique_ptr<TerminalLine> TerminalLine::OpenDevice(const std::string& path, int baud_rate,
                                                        std::string& error) {
   // A negative rate is refused as the rate 0 is.
-  return from(pty_pair::OpenRawDevice(path, static_cast<uint32_t>(std::max(baudRate, 0)), error));
+  return From(pty_pair::OpenRawDevice(path, static_cast<uint32_t>(std::max(baud_rate, 0)), error));
 }
 
-bool TerminalLine::readAvailable(std::vector<uint8_t>& out) {
+bool TerminalLine::ReadAvailable(std::vector<uint8_t>& out) {
   uint8_t buffer[kMaxReadBytes];
   for (;;) {
     ssize_t n = read(end_.Fd(), buffer, sizeof buffer);

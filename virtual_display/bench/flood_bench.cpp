@@ -57,7 +57,7 @@ class PaintCounter : public QObject {
   }
 };
 
-long peakKb() {
+long PeakKb() {
   std::ifstream status("/proc/self/status");
   for (std::string line; std::getline(status, line);)
     if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
@@ -65,7 +65,7 @@ long peakKb() {
 }
 
 // Sum of the bytes in the log's last field, so that every byte is counted.
-size_t loggedBytes(const std::string& path) {
+size_t LoggedBytes(const std::string& path) {
   std::ifstream in(path);
   size_t count = 0;
   for (std::string line; std::getline(in, line);) {
@@ -76,45 +76,45 @@ size_t loggedBytes(const std::string& path) {
   return count;
 }
 
-int runFlood(const Flood& flood, bool withWindow, int argc, char** argv) {
+int RunFlood(const Flood& flood, bool with_window, int argc, char** argv) {
   QApplication app(argc, argv);
   std::string error;
-  std::unique_ptr<TerminalLine> line = TerminalLine::openPseudoTerminal(error);
+  std::unique_ptr<TerminalLine> line = TerminalLine::OpenPseudoTerminal(error);
   if (!line) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return 1;
   }
-  const std::string terminal = line->terminalPath();
+  const std::string terminal = line->TerminalPath();
   std::unique_ptr<MainWindow> window;
   std::unique_ptr<DisplaySession> headless;
-  if (withWindow) {
+  if (with_window) {
     window = std::make_unique<MainWindow>(std::move(line), QString());
     window->show();
   } else {
     headless = std::make_unique<DisplaySession>(std::move(line));
   }
-  DisplaySession& session = window ? window->session() : *headless;
-  char logPath[] = "/tmp/vdisplay-flood-XXXXXX";
-  int logFd = mkstemp(logPath);
-  close(logFd);
-  session.setLog(EntryLog::open(logPath, error));
+  DisplaySession& session = window ? window->Session() : *headless;
+  char log_path[] = "/tmp/vdisplay-flood-XXXXXX";
+  int log_fd = mkstemp(log_path);
+  close(log_fd);
+  session.SetLog(EntryLog::Open(log_path, error));
 
   std::vector<uint8_t> bytes(flood.size, 0);
   if (flood.random) {
     std::mt19937 generator(7);
     for (uint8_t& b : bytes) b = static_cast<uint8_t>(generator());
   }
-  PaintCounter facePaints;
-  if (window) window->face().installEventFilter(&facePaints);
+  PaintCounter face_paints;
+  if (window) window->Face().installEventFilter(&face_paints);
   // Idle: the window shown and drawn, the line open, before the flood.
   // Each phase runs in a loop of its own: QApplication::quit() would also
   // close the window.
   QEventLoop idle;
   QTimer::singleShot(300, &idle, &QEventLoop::quit);
   idle.exec();
-  const long idleKb = peakKb();
-  const int idlePaints = facePaints.paints;
-  facePaints.paints = 0;
+  const long idle_kb = PeakKb();
+  const int idle_paints = face_paints.paints;
+  face_paints.paints = 0;
 
   int writer = open(terminal.c_str(), O_WRONLY | O_NOCTTY);
   std::thread feed([&] {
@@ -124,35 +124,35 @@ int runFlood(const Flood& flood, bool withWindow, int argc, char** argv) {
       done += static_cast<size_t>(n);
     }
   });
-  QElapsedTimer clock, sinceTick;
+  QElapsedTimer clock, since_tick;
   clock.start();
-  sinceTick.start();
-  qint64 longestStall = 0;
+  since_tick.start();
+  qint64 longest_stall = 0;
   QEventLoop flooding;
   QTimer ticker;
   QObject::connect(&ticker, &QTimer::timeout, [&] {
-    longestStall = std::max(longestStall, sinceTick.restart());
-    if (session.bytesReceived() >= bytes.size()) flooding.quit();
+    longest_stall = std::max(longest_stall, since_tick.restart());
+    if (session.BytesReceived() >= bytes.size()) flooding.quit();
   });
   ticker.start(10);
   flooding.exec();
   const qint64 elapsed = clock.elapsed();
   feed.join();
-  session.finish();
-  const long floodKb = peakKb();
-  const size_t logged = loggedBytes(logPath);
-  unlink(logPath);
+  session.Finish();
+  const long flood_kb = PeakKb();
+  const size_t logged = LoggedBytes(log_path);
+  unlink(log_path);
   close(writer);
 
   std::printf(
       "%-14s %-8s  idle %6ld kB  peak %+7ld kB (limit +102400)  loop stall %4lld ms  "
       "%6.1f MB/s  logged %zu of %zu%s\n",
-      flood.name, withWindow ? "window" : "headless", idleKb, floodKb - idleKb,
-      static_cast<long long>(longestStall), bytes.size() / 1e3 / std::max<qint64>(elapsed, 1),
+      flood.name, with_window ? "window" : "headless", idle_kb, flood_kb - idle_kb,
+      static_cast<long long>(longest_stall), bytes.size() / 1e3 / std::max<qint64>(elapsed, 1),
       logged, bytes.size(), logged == bytes.size() ? "" : "  MISSING BYTES");
   if (window)
     std::printf("%27s monitor keeps %zu entries, face painted %d times idle, %d during the flood\n",
-                "", window->monitor().entries().size(), idlePaints, facePaints.paints);
+                "", window->Monitor().Entries().size(), idle_paints, face_paints.paints);
   return logged == bytes.size() ? 0 : 1;
 }
 
@@ -163,11 +163,11 @@ int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
   int failures = 0;
   for (const Flood& flood : kFloods)
-    for (bool withWindow : {true, false}) {
+    for (bool with_window : {true, false}) {
       std::fflush(stdout);
       pid_t child = fork();
       if (child == 0) {
-        int status = runFlood(flood, withWindow, argc, argv);
+        int status = RunFlood(flood, with_window, argc, argv);
         std::fflush(stdout);
         _exit(status);
       }

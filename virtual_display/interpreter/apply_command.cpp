@@ -5,31 +5,31 @@
 
 namespace vdisplay {
 
-std::string quoted(const DisplayState& state, Bytes text) {
-  return "\"" + decodeForReading(text.data(), text.size(), state.settings.codePage) + "\"";
+std::string Quoted(const DisplayState& state, Bytes text) {
+  return "\"" + DecodeForReading(text.data(), text.size(), state.settings.code_page) + "\"";
 }
 
-Description applyCommand(DisplayState& state, const Parsed& parsed, Bytes command, TimePoint now) {
-  if (const char* name = screenCommandName(parsed.op)) {
-    applyScreenCommand(state, parsed.op, now);
+Description ApplyCommand(DisplayState& state, const Parsed& parsed, Bytes command, TimePoint now) {
+  if (const char* name = ScreenCommandName(parsed.op)) {
+    ApplyScreenCommand(state, parsed.op, now);
     return {name, "", true};
   }
   switch (parsed.op) {
-    case Op::CursorOnOff:
-      return applyCursorOnOff(state, command[2]);
-    case Op::Message:
-      return applyMessage(state, command, parsed.terminated);
-    case Op::QrCode:
-    case Op::BarCode:
-      return applySymbol(state, parsed.op, command, parsed.terminated);
-    case Op::DigitLamp:
-    case Op::DigitBlank:
-    case Op::Welcome:
-      return applyDigitCommand(state, parsed.op, command[2]);
-    case Op::Unknown:
+    case Op::kCursorOnOff:
+      return ApplyCursorOnOff(state, command[2]);
+    case Op::kMessage:
+      return ApplyMessage(state, command, parsed.terminated);
+    case Op::kQrCode:
+    case Op::kBarCode:
+      return ApplySymbol(state, parsed.op, command, parsed.terminated);
+    case Op::kDigitLamp:
+    case Op::kDigitBlank:
+    case Op::kWelcome:
+      return ApplyDigitCommand(state, parsed.op, command[2]);
+    case Op::kUnknown:
       return {"Unknown", "", false};
     default:
-      return applySetting(state, parsed.op, command.back());
+      return ApplySetting(state, parsed.op, command.back());
   }
 }
 

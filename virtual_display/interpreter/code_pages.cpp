@@ -14,7 +14,7 @@ namespace {
 
 struct PageInfo {
   const char* name;
-  const char* iconvNames[2];  // tried in order; null when the page has no table
+  const char* iconv_names[2];  // tried in order; null when the page has no table
 };
 
 constexpr std::array<PageInfo, kCodePageCount> kPages{{
@@ -38,68 +38,68 @@ constexpr std::array<PageInfo, kCodePageCount> kPages{{
 
 using HighTable = std::array<char32_t, 128>;
 
-char32_t convertOne(iconv_t cd, uint8_t code) {
+char32_t ConvertOne(iconv_t cd, uint8_t code) {
   char in[1] = {static_cast<char>(code)};
   char32_t out[2] = {0, 0};
-  char* inPtr = in;
-  size_t inLeft = 1;
-  char* outPtr = reinterpret_cast<char*>(out);
-  size_t outLeft = sizeof out;
+  char* in_ptr = in;
+  size_t in_left = 1;
+  char* out_ptr = reinterpret_cast<char*>(out);
+  size_t out_left = sizeof out;
   iconv(cd, nullptr, nullptr, nullptr, nullptr);
-  if (iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<size_t>(-1)) return 0;
-  return outLeft == sizeof out - sizeof(char32_t) ? out[0] : 0;
+  if (iconv(cd, &in_ptr, &in_left, &out_ptr, &out_left) == static_cast<size_t>(-1)) return 0;
+  return out_left == sizeof out - sizeof(char32_t) ? out[0] : 0;
 }
 
-HighTable buildTable(const PageInfo& info) {
+HighTable BuildTable(const PageInfo& info) {
   HighTable table{};
-  for (const char* name : info.iconvNames) {
+  for (const char* name : info.iconv_names) {
     if (name == nullptr) break;
     iconv_t cd = iconv_open("UTF-32LE", name);
     if (cd == reinterpret_cast<iconv_t>(-1)) continue;
-    for (int i = 0; i < 128; ++i) table[i] = convertOne(cd, static_cast<uint8_t>(0x80 + i));
+    for (int i = 0; i < 128; ++i) table[i] = ConvertOne(cd, static_cast<uint8_t>(0x80 + i));
     iconv_close(cd);
     break;
   }
   return table;
 }
 
-const HighTable& tableFor(int page) {
+const HighTable& TableFor(int page) {
   static std::array<HighTable, kCodePageCount> tables;
   static std::once_flag once;
   std::call_once(once, [] {
-    for (int i = 0; i < kCodePageCount; ++i) tables[i] = buildTable(kPages[i]);
+    for (int i = 0; i < kCodePageCount; ++i) tables[i] = BuildTable(kPages[i]);
   });
   return tables[page];
 }
 
-bool knownPage(int page) {
+bool KnownPage(int page) {
   return page >= 0 && page < kCodePageCount;
 }
 
 }  // namespace
 
-std::string codePageName(int page) {
-  if (knownPage(page)) return kPages[page].name;
+std::string CodePageName(int page) {
+  if (KnownPage(page)) return kPages[page].name;
   char text[16];
   std::snprintf(text, sizeof text, "page 0x%02X", page & 0xFF);
   return text;
 }
 
-bool codePageHasTable(int page) {
-  if (!knownPage(page)) return false;
-  for (char32_t ch : tableFor(page))
+bool CodePageHasTable(int page) {
+  if (!KnownPage(page)) return false;
+  for (char32_t ch : TableFor(page))
     if (ch != 0) return true;
   return false;
 }
 
-char32_t glyphFor(uint8_t code, int page) {
+char32_t GlyphFor(uint8_t code, int page) {
   if (code == 0x7F) return U'\u2302';
   if (code < bytes::kFirstHigh) return code;
-  if (!knownPage(page)) return 0;
-  return tableFor(page)[code - 0x80];
+  if (!KnownPage(page)) return 0;
+  return TableFor(page)[code - 0x80];
 }
 
-std::string utf8(char32_t ch) {
+std::string Utf8(char32_t ch) {
   std::string out;
   if (ch < 0x80) {
     out += static_cast<char>(ch);
@@ -119,12 +119,12 @@ std::string utf8(char32_t ch) {
   return out;
 }
 
-std::string decodeForReading(const uint8_t* data, size_t count, int page) {
+std::string DecodeForReading(const uint8_t* data, size_t count, int page) {
   std::string out;
   for (size_t i = 0; i < count; ++i) {
-    char32_t ch = data[i] < 0x20 ? 0 : glyphFor(data[i], page);
+    char32_t ch = data[i] < 0x20 ? 0 : GlyphFor(data[i], page);
     if (ch != 0) {
-      out += utf8(ch);
+      out += Utf8(ch);
     } else {
       char hex[8];
       std::snprintf(hex, sizeof hex, "<%02X>", data[i]);

@@ -11,19 +11,19 @@ namespace vdisplay {
 inline constexpr int kCodePageCount = 16;
 
 // "PC437", "JAPAN", ... for 0..15; "page 0xNN" beyond.
-std::string codePageName(int page);
+std::string CodePageName(int page);
 
 // True when bytes from 0x80 up have a character in this page.
-bool codePageHasTable(int page);
+bool CodePageHasTable(int page);
 
 // The character that the page shows for a byte, or 0 when the byte is shown
 // as hex. Bytes below 0x80 are ASCII in every page; 0x7F shows as a house.
-char32_t glyphFor(uint8_t code, int page);
+char32_t GlyphFor(uint8_t code, int page);
 
 // UTF-8 of one character.
-std::string utf8(char32_t ch);
+std::string Utf8(char32_t ch);
 
 // The bytes decoded for reading: characters as UTF-8, the rest as <NN>.
-std::string decodeForReading(const uint8_t* data, size_t count, int page);
+std::string DecodeForReading(const uint8_t* data, size_t count, int page);
 
 }  // namespace vdisplay

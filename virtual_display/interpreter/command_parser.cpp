@@ -12,137 +12,137 @@ namespace {
 
 using Bytes = std::span<const uint8_t>;
 
-constexpr Parsed needMore() {
+constexpr Parsed NeedMore() {
   return {};
 }
-constexpr Parsed done(size_t length, Op op) {
+constexpr Parsed Done(size_t length, Op op) {
   return {true, length, op, true};
 }
 
 // An unknown lead byte takes its next byte along unless that one is a
 // control byte, which may start a command of its own.
-Parsed unknownAfter(Bytes p, size_t known) {
-  return done(bytes::isPrintable(p[known]) ? known + 1 : known, Op::Unknown);
+Parsed UnknownAfter(Bytes p, size_t known) {
+  return Done(bytes::IsPrintable(p[known]) ? known + 1 : known, Op::kUnknown);
 }
 
 template <size_t N>
-std::optional<Op> find(const std::array<std::pair<uint8_t, Op>, N>& table, uint8_t b) {
+std::optional<Op> Find(const std::array<std::pair<uint8_t, Op>, N>& table, uint8_t b) {
   for (const auto& [key, op] : table)
     if (key == b) return op;
   return std::nullopt;
 }
 
-// Content from kFramedContentStart up to the end byte. With stopAtControl a
+// Content from kFramedContentStart up to the end byte. With stop_at_control a
 // control byte cuts the content off and is parsed again.
-Parsed framed(Bytes p, Op op, uint8_t endByte, bool stopAtControl) {
+Parsed Framed(Bytes p, Op op, uint8_t end_byte, bool stop_at_control) {
   for (size_t i = kFramedContentStart; i < p.size(); ++i) {
-    if (p[i] == endByte) return done(i + 1, op);
-    bool cut = (stopAtControl && !bytes::isPrintable(p[i])) ||
+    if (p[i] == end_byte) return Done(i + 1, op);
+    bool cut = (stop_at_control && !bytes::IsPrintable(p[i])) ||
                i - kFramedContentStart >= kMaxFramedContent;
     if (cut) return {true, i, op, false};
   }
-  return needMore();
+  return NeedMore();
 }
 
 // A command of fixed length: lead bytes and one parameter byte.
-Parsed fixed(Bytes p, size_t length, Op op) {
-  return p.size() < length ? needMore() : done(length, op);
+Parsed Fixed(Bytes p, size_t length, Op op) {
+  return p.size() < length ? NeedMore() : Done(length, op);
 }
 
-Parsed parseUnitSeparator(Bytes p) {
+Parsed ParseUnitSeparator(Bytes p) {
   static constexpr std::array<std::pair<uint8_t, Op>, 7> kTwoByte{{
-      {0x01, Op::OverwriteMode},
-      {0x02, Op::VerticalScrollMode},
-      {0x03, Op::HorizontalScrollMode},
-      {0x0A, Op::CursorUp},
-      {0x40, Op::SelfTest},
-      {0x42, Op::CursorBottom},
-      {0x55, Op::ShowTime},
+      {0x01, Op::kOverwriteMode},
+      {0x02, Op::kVerticalScrollMode},
+      {0x03, Op::kHorizontalScrollMode},
+      {0x0A, Op::kCursorUp},
+      {0x40, Op::kSelfTest},
+      {0x42, Op::kCursorBottom},
+      {0x55, Op::kShowTime},
   }};
-  if (p.size() < 2) return needMore();
-  if (auto op = find(kTwoByte, p[1])) return done(2, *op);
-  if (p[1] == 0x43) return fixed(p, 3, Op::CursorOnOff);
-  if (p[1] == 0x50) return fixed(p, 3, Op::Welcome);
-  return unknownAfter(p, 1);
+  if (p.size() < 2) return NeedMore();
+  if (auto op = Find(kTwoByte, p[1])) return Done(2, *op);
+  if (p[1] == 0x43) return Fixed(p, 3, Op::kCursorOnOff);
+  if (p[1] == 0x50) return Fixed(p, 3, Op::kWelcome);
+  return UnknownAfter(p, 1);
 }
 
-Parsed parseEscape(Bytes p) {
-  if (p.size() < 2) return needMore();
+Parsed ParseEscape(Bytes p) {
+  if (p.size() < 2) return NeedMore();
   switch (p[1]) {
     case 0x40:
-      return done(2, Op::Initialize);
+      return Done(2, Op::kInitialize);
     case 0x73:
-      return fixed(p, 3, Op::DigitLamp);
+      return Fixed(p, 3, Op::kDigitLamp);
     case 0x74:
-      return fixed(p, 3, Op::DigitBlank);
+      return Fixed(p, 3, Op::kDigitBlank);
     case 0x51:
-      if (p.size() < 3) return needMore();
-      if (p[2] >= 'A' && p[2] <= 'D') return framed(p, Op::Message, bytes::kCarriageReturn, true);
-      return unknownAfter(p, 2);
+      if (p.size() < 3) return NeedMore();
+      if (p[2] >= 'A' && p[2] <= 'D') return Framed(p, Op::kMessage, bytes::kCarriageReturn, true);
+      return UnknownAfter(p, 2);
     default:
-      return unknownAfter(p, 1);
+      return UnknownAfter(p, 1);
   }
 }
 
-Parsed parseStxFour(Bytes p) {
+Parsed ParseStxFour(Bytes p) {
   static constexpr std::array<std::pair<uint8_t, Op>, 7> kTable{{
-      {0x60, Op::FontHeight},
-      {0x61, Op::Rows},
-      {0x62, Op::Columns},
-      {0x63, Op::LayoutHeight},
-      {0x67, Op::LcdArea},
-      {0x70, Op::FontColour},
-      {0x71, Op::BackgroundColour},
+      {0x60, Op::kFontHeight},
+      {0x61, Op::kRows},
+      {0x62, Op::kColumns},
+      {0x63, Op::kLayoutHeight},
+      {0x67, Op::kLcdArea},
+      {0x70, Op::kFontColour},
+      {0x71, Op::kBackgroundColour},
   }};
-  if (p.size() < 3) return needMore();
-  if (auto op = find(kTable, p[2])) return fixed(p, 4, *op);
-  return unknownAfter(p, 2);
+  if (p.size() < 3) return NeedMore();
+  if (auto op = Find(kTable, p[2])) return Fixed(p, 4, *op);
+  return UnknownAfter(p, 2);
 }
 
-Parsed parseStxThree(Bytes p) {
-  if (p.size() < 3) return needMore();
-  if (p[2] == 0x42) return framed(p, Op::QrCode, bytes::kEtx, false);
-  if (p[2] == 0x52) return framed(p, Op::BarCode, bytes::kEtx, false);
-  return unknownAfter(p, 2);
+Parsed ParseStxThree(Bytes p) {
+  if (p.size() < 3) return NeedMore();
+  if (p[2] == 0x42) return Framed(p, Op::kQrCode, bytes::kEtx, false);
+  if (p[2] == 0x52) return Framed(p, Op::kBarCode, bytes::kEtx, false);
+  return UnknownAfter(p, 2);
 }
 
-Parsed parseStx(Bytes p) {
+Parsed ParseStx(Bytes p) {
   static constexpr std::array<std::pair<uint8_t, Op>, 4> kWithParameter{{
-      {0x05, Op::CharacterSet},
-      {0x06, Op::CodePage},
-      {0x42, Op::DisplayBaud},
-      {0x43, Op::CommandSet},
+      {0x05, Op::kCharacterSet},
+      {0x06, Op::kCodePage},
+      {0x42, Op::kDisplayBaud},
+      {0x43, Op::kCommandSet},
   }};
-  if (p.size() < 2) return needMore();
-  if (p[1] == 0x32) return done(2, Op::Restart);
-  if (p[1] == 0x33) return parseStxThree(p);
-  if (p[1] == 0x34) return parseStxFour(p);
-  if (auto op = find(kWithParameter, p[1])) return fixed(p, 3, *op);
-  return unknownAfter(p, 1);
+  if (p.size() < 2) return NeedMore();
+  if (p[1] == 0x32) return Done(2, Op::kRestart);
+  if (p[1] == 0x33) return ParseStxThree(p);
+  if (p[1] == 0x34) return ParseStxFour(p);
+  if (auto op = Find(kWithParameter, p[1])) return Fixed(p, 3, *op);
+  return UnknownAfter(p, 1);
 }
 
 }  // namespace
 
-Parsed parseCommand(Bytes p) {
+Parsed ParseCommand(Bytes p) {
   static constexpr std::array<std::pair<uint8_t, Op>, 7> kSingle{{
-      {bytes::kBackspace, Op::CursorLeft},
-      {bytes::kTab, Op::CursorRight},
-      {bytes::kLineFeed, Op::CursorDown},
-      {bytes::kVerticalTab, Op::CursorHome},
-      {bytes::kFormFeed, Op::ClearDisplay},
-      {bytes::kCarriageReturn, Op::CursorLeftMost},
-      {bytes::kCancel, Op::ClearLine},
+      {bytes::kBackspace, Op::kCursorLeft},
+      {bytes::kTab, Op::kCursorRight},
+      {bytes::kLineFeed, Op::kCursorDown},
+      {bytes::kVerticalTab, Op::kCursorHome},
+      {bytes::kFormFeed, Op::kClearDisplay},
+      {bytes::kCarriageReturn, Op::kCursorLeftMost},
+      {bytes::kCancel, Op::kClearLine},
   }};
-  if (auto op = find(kSingle, p[0])) return done(1, *op);
+  if (auto op = Find(kSingle, p[0])) return Done(1, *op);
   switch (p[0]) {
     case bytes::kUnitSeparator:
-      return parseUnitSeparator(p);
+      return ParseUnitSeparator(p);
     case bytes::kEscape:
-      return parseEscape(p);
+      return ParseEscape(p);
     case bytes::kStx:
-      return parseStx(p);
+      return ParseStx(p);
     default:
-      return done(1, Op::Unknown);
+      return Done(1, Op::kUnknown);
   }
 }
 

@@ -10,47 +10,47 @@
 namespace vdisplay {
 
 enum class Op : uint8_t {
-  CursorLeft,
-  CursorRight,
-  CursorDown,
-  CursorUp,
-  CursorHome,
-  CursorLeftMost,
-  CursorBottom,
-  ClearDisplay,
-  ClearLine,
-  OverwriteMode,
-  VerticalScrollMode,
-  HorizontalScrollMode,
-  CursorOnOff,
-  SelfTest,
-  ShowTime,
-  Initialize,
-  Restart,
-  CommandSet,
-  DisplayBaud,
-  CharacterSet,
-  CodePage,
-  FontHeight,
-  LcdArea,
-  Rows,
-  Columns,
-  LayoutHeight,
-  FontColour,
-  BackgroundColour,
-  Message,  // ESC Q x ... CR
-  DigitLamp,
-  DigitBlank,
-  Welcome,
-  QrCode,   // STX 3 B ... ETX
-  BarCode,  // STX 3 R ... ETX
-  Unknown,
+  kCursorLeft,
+  kCursorRight,
+  kCursorDown,
+  kCursorUp,
+  kCursorHome,
+  kCursorLeftMost,
+  kCursorBottom,
+  kClearDisplay,
+  kClearLine,
+  kOverwriteMode,
+  kVerticalScrollMode,
+  kHorizontalScrollMode,
+  kCursorOnOff,
+  kSelfTest,
+  kShowTime,
+  kInitialize,
+  kRestart,
+  kCommandSet,
+  kDisplayBaud,
+  kCharacterSet,
+  kCodePage,
+  kFontHeight,
+  kLcdArea,
+  kRows,
+  kColumns,
+  kLayoutHeight,
+  kFontColour,
+  kBackgroundColour,
+  kMessage,  // ESC Q x ... CR
+  kDigitLamp,
+  kDigitBlank,
+  kWelcome,
+  kQrCode,   // STX 3 B ... ETX
+  kBarCode,  // STX 3 R ... ETX
+  kUnknown,
 };
 
 struct Parsed {
   bool complete = false;  // false: more bytes are needed to decide
   size_t length = 0;      // bytes that form the command; the rest is parsed again
-  Op op = Op::Unknown;
+  Op op = Op::kUnknown;
   bool terminated = true;  // framed content: its end byte arrived
 };
 
@@ -61,6 +61,6 @@ inline constexpr size_t kMaxFramedContent = 255;
 inline constexpr size_t kFramedContentStart = 3;
 
 // pending: at least one byte, and its first byte is not printable.
-Parsed parseCommand(std::span<const uint8_t> pending);
+Parsed ParseCommand(std::span<const uint8_t> pending);
 
 }  // namespace vdisplay

@@ -22,7 +22,7 @@ inline constexpr uint8_t kUnitSeparator = 0x1F;
 inline constexpr uint8_t kFirstPrintable = 0x20;
 inline constexpr uint8_t kFirstHigh = 0x80;
 
-inline constexpr bool isPrintable(uint8_t b) {
+inline constexpr bool IsPrintable(uint8_t b) {
   return b >= kFirstPrintable;
 }
 

@@ -5,11 +5,11 @@
 
 namespace vdisplay {
 
-std::string DisplayState::lineText(int row) const {
+std::string DisplayState::LineText(int row) const {
   std::string out;
-  for (int c = 0; c < screen.columns(); ++c) {
-    const Cell& cell = screen.at(row, c);
-    out += decodeForReading(&cell.code, 1, cell.page);
+  for (int c = 0; c < screen.Columns(); ++c) {
+    const Cell& cell = screen.At(row, c);
+    out += DecodeForReading(&cell.code, 1, cell.page);
   }
   return out;
 }

@@ -14,10 +14,10 @@ inline constexpr int kDefaultRows = 2;
 inline constexpr int kDefaultColumns = 20;
 inline constexpr int kDefaultFontHeight = 72;
 
-enum class SymbolKind : uint8_t { None, QrCode, BarCode };
+enum class SymbolKind : uint8_t { kNone, kQrCode, kBarCode };
 
 struct Symbol {
-  SymbolKind kind = SymbolKind::None;
+  SymbolKind kind = SymbolKind::kNone;
   std::vector<uint8_t> data;
 };
 
@@ -29,12 +29,12 @@ struct DigitLine {
 
 // Settings a restart keeps.
 struct DisplaySettings {
-  std::string commandSet = "CD5220";
-  int baudRate = 9600;
-  uint8_t characterSet = 0;
-  int codePage = 0;
-  int fontHeight = kDefaultFontHeight;
-  bool fullLcd = true;
+  std::string command_set = "CD5220";
+  int baud_rate = 9600;
+  uint8_t character_set = 0;
+  int code_page = 0;
+  int font_height = kDefaultFontHeight;
+  bool full_lcd = true;
   uint8_t foreground = 0;  // colour selector, 0 for the display's own glow
   uint8_t background = 0;  // colour selector, 0 for the dark face
 };
@@ -42,12 +42,12 @@ struct DisplaySettings {
 struct DisplayState {
   TextScreen screen{kDefaultRows, kDefaultColumns};
   DisplaySettings settings;
-  bool cursorVisible = false;
+  bool cursor_visible = false;
   Symbol symbol;
   DigitLine digits;
 
   // One row as UTF-8; bytes without a character in their page as <NN>.
-  std::string lineText(int row) const;
+  std::string LineText(int row) const;
 };
 
 }  // namespace vdisplay

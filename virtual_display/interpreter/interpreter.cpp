@@ -9,56 +9,56 @@
 
 namespace vdisplay {
 
-std::vector<MonitorEntry> Interpreter::feed(std::span<const uint8_t> data, Clock::time_point now) {
-  for (uint8_t b : data) feedByte(b, now);
+std::vector<MonitorEntry> Interpreter::Feed(std::span<const uint8_t> data, Clock::time_point now) {
+  for (uint8_t b : data) FeedByte(b, now);
   return std::exchange(out_, {});
 }
 
-std::vector<MonitorEntry> Interpreter::flush() {
-  endText();
+std::vector<MonitorEntry> Interpreter::Flush() {
+  EndText();
   if (!pending_.empty()) {
-    out_.push_back({pendingSince_, "Incomplete command", "not applied", pending_, false});
+    out_.push_back({pending_since_, "Incomplete command", "not applied", pending_, false});
     pending_.clear();
   }
   return std::exchange(out_, {});
 }
 
-void Interpreter::tick(Clock::time_point now) {
-  state_.screen.tick(hoursMinutes(now));
+void Interpreter::Tick(Clock::time_point now) {
+  state_.screen.Tick(HoursMinutes(now));
 }
 
-void Interpreter::feedByte(uint8_t b, Clock::time_point now) {
-  if (pending_.empty() && bytes::isPrintable(b)) return takeText(b, now);
-  endText();
-  if (pending_.empty()) pendingSince_ = now;
+void Interpreter::FeedByte(uint8_t b, Clock::time_point now) {
+  if (pending_.empty() && bytes::IsPrintable(b)) return TakeText(b, now);
+  EndText();
+  if (pending_.empty()) pending_since_ = now;
   pending_.push_back(b);
-  runPending(now);
+  RunPending(now);
 }
 
-void Interpreter::takeText(uint8_t b, Clock::time_point now) {
-  if (text_.empty()) textSince_ = now;
+void Interpreter::TakeText(uint8_t b, Clock::time_point now) {
+  if (text_.empty()) text_since_ = now;
   text_.push_back(b);
-  state_.screen.put({b, static_cast<uint8_t>(state_.settings.codePage)});
-  if (text_.size() == kMaxTextEntry) endText();
+  state_.screen.Put({b, static_cast<uint8_t>(state_.settings.code_page)});
+  if (text_.size() == kMaxTextEntry) EndText();
 }
 
-void Interpreter::endText() {
+void Interpreter::EndText() {
   if (text_.empty()) return;
-  out_.push_back({textSince_, "Text", quoted(state_, text_), text_, true});
+  out_.push_back({text_since_, "Text", Quoted(state_, text_), text_, true});
   text_.clear();
 }
 
 // Runs every complete command at the front of pending_; bytes that a command
 // does not take are fed again.
-void Interpreter::runPending(Clock::time_point now) {
-  Parsed parsed = parseCommand(pending_);
+void Interpreter::RunPending(Clock::time_point now) {
+  Parsed parsed = ParseCommand(pending_);
   if (!parsed.complete) return;
   std::vector<uint8_t> command(pending_.begin(), pending_.begin() + parsed.length);
   std::vector<uint8_t> rest(pending_.begin() + parsed.length, pending_.end());
   pending_.clear();
-  Description d = applyCommand(state_, parsed, command, now);
-  out_.push_back({pendingSince_, d.name, d.detail, std::move(command), d.recognised});
-  for (uint8_t b : rest) feedByte(b, now);
+  Description d = ApplyCommand(state_, parsed, command, now);
+  out_.push_back({pending_since_, d.name, d.detail, std::move(command), d.recognised});
+  for (uint8_t b : rest) FeedByte(b, now);
 }
 
 }  // namespace vdisplay

@@ -24,30 +24,30 @@ class Interpreter {
 
   // Applies the bytes; returns the monitor entries that they completed. A run
   // of text is shown at once but its entry waits for the run's end.
-  std::vector<MonitorEntry> feed(std::span<const uint8_t> data,
+  std::vector<MonitorEntry> Feed(std::span<const uint8_t> data,
                                  Clock::time_point now = Clock::now());
 
   // Ends what is still open after the line went quiet: a run of text becomes
   // its entry; the bytes of an unfinished command are logged, not applied.
-  std::vector<MonitorEntry> flush();
+  std::vector<MonitorEntry> Flush();
 
   // Moves running messages on and refreshes the clock.
-  void tick(Clock::time_point now = Clock::now());
+  void Tick(Clock::time_point now = Clock::now());
 
-  bool hasOpenInput() const { return !pending_.empty() || !text_.empty(); }
-  const DisplayState& state() const { return state_; }
+  bool HasOpenInput() const { return !pending_.empty() || !text_.empty(); }
+  const DisplayState& State() const { return state_; }
 
  private:
-  void feedByte(uint8_t b, Clock::time_point now);
-  void takeText(uint8_t b, Clock::time_point now);
-  void endText();
-  void runPending(Clock::time_point now);
+  void FeedByte(uint8_t b, Clock::time_point now);
+  void TakeText(uint8_t b, Clock::time_point now);
+  void EndText();
+  void RunPending(Clock::time_point now);
 
   DisplayState state_;
   std::vector<uint8_t> pending_;
-  Clock::time_point pendingSince_;
+  Clock::time_point pending_since_;
   std::vector<uint8_t> text_;
-  Clock::time_point textSince_;
+  Clock::time_point text_since_;
   std::vector<MonitorEntry> out_;
 };
 

@@ -9,7 +9,7 @@
 namespace vdisplay {
 namespace {
 
-std::tm localTime(std::chrono::system_clock::time_point time) {
+std::tm LocalTime(std::chrono::system_clock::time_point time) {
   std::time_t seconds = std::chrono::system_clock::to_time_t(time);
   std::tm local{};
   localtime_r(&seconds, &local);
@@ -18,14 +18,14 @@ std::tm localTime(std::chrono::system_clock::time_point time) {
 
 }  // namespace
 
-std::string hoursMinutes(std::chrono::system_clock::time_point time) {
-  std::tm local = localTime(time);
+std::string HoursMinutes(std::chrono::system_clock::time_point time) {
+  std::tm local = LocalTime(time);
   char text[8];
   std::snprintf(text, sizeof text, "%02d:%02d", local.tm_hour, local.tm_min);
   return text;
 }
 
-std::string formatEntry(const MonitorEntry& entry) {
+std::string FormatEntry(const MonitorEntry& entry) {
   return log_line::Format(entry.time, entry.name, entry.detail, entry.bytes);
 }
 

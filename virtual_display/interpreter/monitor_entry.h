@@ -18,11 +18,11 @@ struct MonitorEntry {
 };
 
 // "HH:MM" in local time.
-std::string hoursMinutes(std::chrono::system_clock::time_point time);
+std::string HoursMinutes(std::chrono::system_clock::time_point time);
 
 // The one line of an entry in the log and in a saved monitor, without its
 // line break: "HH:MM:SS.mmm<TAB>name<TAB>detail<TAB>1B 51 43". Tabs and line
 // breaks inside a field become spaces; an empty detail leaves its field empty.
-std::string formatEntry(const MonitorEntry& entry);
+std::string FormatEntry(const MonitorEntry& entry);
 
 }  // namespace vdisplay

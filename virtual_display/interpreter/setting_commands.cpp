@@ -12,92 +12,92 @@ constexpr int kMaxRows = 16;
 constexpr int kMaxColumns = 80;
 constexpr int kMinFontHeight = 8;
 
-Description invalid(const char* name, uint8_t value) {
-  return {name, "invalid value " + hexByte(value) + ", ignored", true};
+Description Invalid(const char* name, uint8_t value) {
+  return {name, "invalid value " + HexByte(value) + ", ignored", true};
 }
 
-Description commandSet(DisplaySettings& s, uint8_t selector) {
-  std::optional<std::string> name = commandSetName(selector);
-  if (!name) return invalid("Command set", selector);
-  s.commandSet = *name;
+Description CommandSet(DisplaySettings& s, uint8_t selector) {
+  std::optional<std::string> name = CommandSetName(selector);
+  if (!name) return Invalid("Command set", selector);
+  s.command_set = *name;
   return {"Command set", *name, true};
 }
 
-Description displayBaud(DisplaySettings& s, uint8_t code) {
-  std::optional<int> rate = displayBaudRate(code);
-  if (!rate) return {"Display baud rate", "unknown rate code " + hexByte(code), true};
-  s.baudRate = *rate;
+Description DisplayBaud(DisplaySettings& s, uint8_t code) {
+  std::optional<int> rate = DisplayBaudRate(code);
+  if (!rate) return {"Display baud rate", "unknown rate code " + HexByte(code), true};
+  s.baud_rate = *rate;
   return {"Display baud rate", std::to_string(*rate), true};
 }
 
-Description codePage(DisplaySettings& s, uint8_t page) {
-  s.codePage = page;
-  std::string detail = codePageName(page);
-  if (!codePageHasTable(page)) detail += " (bytes from 0x80 shown as hex)";
+Description CodePage(DisplaySettings& s, uint8_t page) {
+  s.code_page = page;
+  std::string detail = CodePageName(page);
+  if (!CodePageHasTable(page)) detail += " (bytes from 0x80 shown as hex)";
   return {"Code page", detail, true};
 }
 
-Description fontHeight(DisplaySettings& s, const char* name, uint8_t value) {
-  std::optional<int> height = decimalFromHexDigits(value);
-  if (!height || *height < kMinFontHeight) return invalid(name, value);
-  s.fontHeight = *height;
+Description FontHeight(DisplaySettings& s, const char* name, uint8_t value) {
+  std::optional<int> height = DecimalFromHexDigits(value);
+  if (!height || *height < kMinFontHeight) return Invalid(name, value);
+  s.font_height = *height;
   return {name, std::to_string(*height), true};
 }
 
-Description lcdArea(DisplaySettings& s, uint8_t value) {
-  if (value > 1) return invalid("LCD area", value);
-  s.fullLcd = value == 1;
-  return {"LCD area", s.fullLcd ? "full LCD" : "half LCD", true};
+Description LcdArea(DisplaySettings& s, uint8_t value) {
+  if (value > 1) return Invalid("LCD area", value);
+  s.full_lcd = value == 1;
+  return {"LCD area", s.full_lcd ? "full LCD" : "half LCD", true};
 }
 
 // Rows or columns; a new size clears the screen.
-Description gridSize(DisplayState& state, bool rows, uint8_t value) {
+Description GridSize(DisplayState& state, bool rows, uint8_t value) {
   const char* name = rows ? "Rows" : "Columns";
-  std::optional<int> count = decimalFromHexDigits(value);
-  if (!count || *count < 1 || *count > (rows ? kMaxRows : kMaxColumns)) return invalid(name, value);
+  std::optional<int> count = DecimalFromHexDigits(value);
+  if (!count || *count < 1 || *count > (rows ? kMaxRows : kMaxColumns)) return Invalid(name, value);
   TextScreen& screen = state.screen;
-  int newRows = rows ? *count : screen.rows();
-  int newColumns = rows ? screen.columns() : *count;
-  if (newRows != screen.rows() || newColumns != screen.columns())
-    screen.resize(newRows, newColumns);
+  int new_rows = rows ? *count : screen.Rows();
+  int new_columns = rows ? screen.Columns() : *count;
+  if (new_rows != screen.Rows() || new_columns != screen.Columns())
+    screen.Resize(new_rows, new_columns);
   return {name, std::to_string(*count), true};
 }
 
-Description colour(uint8_t& target, const char* name, uint8_t selector) {
-  std::optional<std::string> colourText = colourName(selector);
-  if (!colourText) return invalid(name, selector);
+Description Colour(uint8_t& target, const char* name, uint8_t selector) {
+  std::optional<std::string> colour_text = ColourName(selector);
+  if (!colour_text) return Invalid(name, selector);
   target = selector;
-  return {name, *colourText, true};
+  return {name, *colour_text, true};
 }
 
 }  // namespace
 
-Description applySetting(DisplayState& state, Op op, uint8_t value) {
+Description ApplySetting(DisplayState& state, Op op, uint8_t value) {
   DisplaySettings& s = state.settings;
   switch (op) {
-    case Op::CommandSet:
-      return commandSet(s, value);
-    case Op::DisplayBaud:
-      return displayBaud(s, value);
-    case Op::CharacterSet:
-      s.characterSet = value;
-      return {"International character set", hexByte(value), true};
-    case Op::CodePage:
-      return codePage(s, value);
-    case Op::FontHeight:
-      return fontHeight(s, "Font height", value);
-    case Op::LayoutHeight:
-      return fontHeight(s, "Layout font height", value);
-    case Op::LcdArea:
-      return lcdArea(s, value);
-    case Op::Rows:
-      return gridSize(state, true, value);
-    case Op::Columns:
-      return gridSize(state, false, value);
-    case Op::FontColour:
-      return colour(s.foreground, "Font colour", value);
-    case Op::BackgroundColour:
-      return colour(s.background, "Background colour", value);
+    case Op::kCommandSet:
+      return CommandSet(s, value);
+    case Op::kDisplayBaud:
+      return DisplayBaud(s, value);
+    case Op::kCharacterSet:
+      s.character_set = value;
+      return {"International character set", HexByte(value), true};
+    case Op::kCodePage:
+      return CodePage(s, value);
+    case Op::kFontHeight:
+      return FontHeight(s, "Font height", value);
+    case Op::kLayoutHeight:
+      return FontHeight(s, "Layout font height", value);
+    case Op::kLcdArea:
+      return LcdArea(s, value);
+    case Op::kRows:
+      return GridSize(state, true, value);
+    case Op::kColumns:
+      return GridSize(state, false, value);
+    case Op::kFontColour:
+      return Colour(s.foreground, "Font colour", value);
+    case Op::kBackgroundColour:
+      return Colour(s.background, "Background colour", value);
     default:
       return {"Unknown", "", false};
   }

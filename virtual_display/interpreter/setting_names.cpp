@@ -9,7 +9,7 @@ namespace vdisplay {
 namespace {
 
 template <typename T, size_t N>
-std::optional<T> lookup(const std::array<std::pair<uint8_t, T>, N>& table, uint8_t key) {
+std::optional<T> Lookup(const std::array<std::pair<uint8_t, T>, N>& table, uint8_t key) {
   for (const auto& [k, v] : table)
     if (k == key) return v;
   return std::nullopt;
@@ -17,7 +17,7 @@ std::optional<T> lookup(const std::array<std::pair<uint8_t, T>, N>& table, uint8
 
 }  // namespace
 
-std::optional<std::string> commandSetName(uint8_t selector) {
+std::optional<std::string> CommandSetName(uint8_t selector) {
   static const std::array<std::pair<uint8_t, std::string>, 6> kTable{{
       {'0', "CD5220"},
       {'1', "ESCPOS"},
@@ -26,10 +26,10 @@ std::optional<std::string> commandSetName(uint8_t selector) {
       {'4', "UTC_E"},
       {'5', "LogicCtrol"},
   }};
-  return lookup(kTable, selector);
+  return Lookup(kTable, selector);
 }
 
-std::optional<int> displayBaudRate(uint8_t code) {
+std::optional<int> DisplayBaudRate(uint8_t code) {
   static constexpr std::array<std::pair<uint8_t, int>, 8> kTable{{
       {'0', 9600},
       {'1', 4800},
@@ -40,10 +40,10 @@ std::optional<int> displayBaudRate(uint8_t code) {
       {'6', 57600},
       {'7', 19200},
   }};
-  return lookup(kTable, code);
+  return Lookup(kTable, code);
 }
 
-std::optional<std::string> colourName(uint8_t selector) {
+std::optional<std::string> ColourName(uint8_t selector) {
   static const std::array<std::pair<uint8_t, std::string>, 10> kTable{{
       {'1', "RED"},
       {'2', "ORANGE"},
@@ -56,10 +56,10 @@ std::optional<std::string> colourName(uint8_t selector) {
       {'B', "BLACK"},
       {'C', "MAGENTA"},
   }};
-  return lookup(kTable, selector);
+  return Lookup(kTable, selector);
 }
 
-std::optional<std::string> lampName(uint8_t selector) {
+std::optional<std::string> LampName(uint8_t selector) {
   static const std::array<std::pair<uint8_t, std::string>, 5> kTable{{
       {'0', "all lamps off"},
       {'1', "Price"},
@@ -67,17 +67,17 @@ std::optional<std::string> lampName(uint8_t selector) {
       {'3', "Collect"},
       {'4', "Change"},
   }};
-  return lookup(kTable, selector);
+  return Lookup(kTable, selector);
 }
 
-std::optional<int> decimalFromHexDigits(uint8_t value) {
+std::optional<int> DecimalFromHexDigits(uint8_t value) {
   int high = value >> 4;
   int low = value & 0x0F;
   if (high > 9 || low > 9) return std::nullopt;
   return high * 10 + low;
 }
 
-std::string hexByte(uint8_t value) {
+std::string HexByte(uint8_t value) {
   char text[8];
   std::snprintf(text, sizeof text, "0x%02X", value);
   return text;

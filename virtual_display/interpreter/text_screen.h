@@ -18,9 +18,9 @@ struct Cell {
 };
 
 // Plain ASCII text as cells.
-std::vector<Cell> asciiCells(const std::string& text);
+std::vector<Cell> AsciiCells(const std::string& text);
 
-enum class WriteMode : uint8_t { Overwrite, VerticalScroll, HorizontalScroll };
+enum class WriteMode : uint8_t { kOverwrite, kVerticalScroll, kHorizontalScroll };
 
 // A message that runs from right to left through one row.
 struct RunningMessage {
@@ -33,63 +33,63 @@ class TextScreen {
  public:
   TextScreen(int rows, int columns);
 
-  int rows() const { return rows_; }
-  int columns() const { return columns_; }
-  const Cell& at(int row, int column) const { return cells_[index(row, column)]; }
-  int cursorRow() const { return cursorRow_; }
-  int cursorColumn() const { return cursorColumn_; }
-  WriteMode mode() const { return mode_; }
-  bool clockShown() const { return clockShown_; }
-  const std::vector<RunningMessage>& runningMessages() const { return running_; }
+  int Rows() const { return rows_; }
+  int Columns() const { return columns_; }
+  const Cell& At(int row, int column) const { return cells_[Index(row, column)]; }
+  int CursorRow() const { return cursor_row_; }
+  int CursorColumn() const { return cursor_column_; }
+  WriteMode Mode() const { return mode_; }
+  bool ClockShown() const { return clock_shown_; }
+  const std::vector<RunningMessage>& RunningMessages() const { return running_; }
 
   // New size: the screen is cleared. Sizes below 1 are taken as 1.
-  void resize(int rows, int columns);
-  void setMode(WriteMode mode) { mode_ = mode; }
+  void Resize(int rows, int columns);
+  void SetMode(WriteMode mode) { mode_ = mode; }
 
   // Writes at the cursor and moves it right as the mode says.
-  void put(Cell cell);
+  void Put(Cell cell);
 
-  void cursorLeft();
-  void cursorRight();
-  void cursorUp();
-  void cursorDown();
-  void cursorHome() { moveTo(0, 0); }
-  void cursorLeftMost() { cursorColumn_ = 0; }
-  void cursorBottom() { moveTo(rows_ - 1, columns_ - 1); }
-  void moveTo(int row, int column);
+  void CursorLeft();
+  void CursorRight();
+  void CursorUp();
+  void CursorDown();
+  void CursorHome() { MoveTo(0, 0); }
+  void CursorLeftMost() { cursor_column_ = 0; }
+  void CursorBottom() { MoveTo(rows_ - 1, columns_ - 1); }
+  void MoveTo(int row, int column);
 
-  void clear();
-  void clearLine();
+  void Clear();
+  void ClearLine();
 
   // Replaces one row with text, cut or padded to the row's width.
-  void setRow(int row, const std::vector<Cell>& text);
+  void SetRow(int row, const std::vector<Cell>& text);
   // Shows text running through a row until the row is written again.
-  void runMessage(int row, std::vector<Cell> text);
+  void RunMessage(int row, std::vector<Cell> text);
   // Shows the clock's text at the right end of the bottom row.
-  void showClock(const std::string& hoursMinutes);
+  void ShowClock(const std::string& hours_minutes);
 
   // Advances running messages by one position; refreshes the clock.
-  void tick(const std::string& hoursMinutes);
+  void Tick(const std::string& hours_minutes);
 
  private:
-  size_t index(int row, int column) const { return static_cast<size_t>(row) * columns_ + column; }
-  void writeRow(int row, const std::vector<Cell>& text, size_t offset);
-  void writeClock(const std::string& hoursMinutes);
-  void touchRow(int row);
-  void touchAll();
-  void blankRow(int row);
-  void scrollUp();
-  void scrollDown();
-  void shiftRowLeft(int row);
+  size_t Index(int row, int column) const { return static_cast<size_t>(row) * columns_ + column; }
+  void WriteRow(int row, const std::vector<Cell>& text, size_t offset);
+  void WriteClock(const std::string& hours_minutes);
+  void TouchRow(int row);
+  void TouchAll();
+  void BlankRow(int row);
+  void ScrollUp();
+  void ScrollDown();
+  void ShiftRowLeft(int row);
 
   int rows_;
   int columns_;
   std::vector<Cell> cells_;
-  int cursorRow_ = 0;
-  int cursorColumn_ = 0;
-  WriteMode mode_ = WriteMode::Overwrite;
+  int cursor_row_ = 0;
+  int cursor_column_ = 0;
+  WriteMode mode_ = WriteMode::kOverwrite;
   std::vector<RunningMessage> running_;
-  bool clockShown_ = false;
+  bool clock_shown_ = false;
 };
 
 }  // namespace vdisplay

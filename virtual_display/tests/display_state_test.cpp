@@ -30,45 +30,45 @@ const GlyphCase kGlyphs[] = {
 
 TEST_F(InterpreterTest, HighBytesShowInTheSelectedCodePage) {
   for (const GlyphCase& c : kGlyphs) {
-    run(hex("0C 02 05 00 02 06") + std::vector<uint8_t>{static_cast<uint8_t>(c.page), c.code});
-    EXPECT_EQ(line(0), std::string(c.shown) + std::string(19, ' '))
-        << codePageName(c.page) << " " << int(c.code);
+    Run(Hex("0C 02 05 00 02 06") + std::vector<uint8_t>{static_cast<uint8_t>(c.page), c.code});
+    EXPECT_EQ(Line(0), std::string(c.shown) + std::string(19, ' '))
+        << CodePageName(c.page) << " " << int(c.code);
   }
 }
 
 TEST_F(InterpreterTest, TextEntryIsDecodedInTheCodePage) {
-  EXPECT_EQ(describeAll(run(hex("02 06 09 80 81"))), "Code page: PC866 | Text: \"АБ\"");
-  EXPECT_EQ(describeAll(run(hex("02 06 01 B1"))),
+  EXPECT_EQ(DescribeAll(Run(Hex("02 06 09 80 81"))), "Code page: PC866 | Text: \"АБ\"");
+  EXPECT_EQ(DescribeAll(Run(Hex("02 06 01 B1"))),
             "Code page: JAPAN (bytes from 0x80 shown as hex) | Text: \"<B1>\"");
 }
 
 TEST_F(InterpreterTest, ShowCodepageFillsTheFaceWithThePagesCharacters) {
-  std::vector<uint8_t> bytes = hex("02 06 08 0C");
+  std::vector<uint8_t> bytes = Hex("02 06 08 0C");
   for (int b = 0x80; b <= 0xFF; ++b) bytes.push_back(static_cast<uint8_t>(b));
-  run(bytes);
+  Run(bytes);
   // 128 characters on 40 positions: the last 8 are in row 0 from 0xF8 on.
-  EXPECT_EQ(line(0).substr(0, 16), "øùúûüýþÿ");
+  EXPECT_EQ(Line(0).substr(0, 16), "øùúûüýþÿ");
 }
 
 TEST_F(InterpreterTest, RunningMessageMovesOnEachTickUntilItsRowIsWritten) {
-  run(hex("1B 51 43") + text("abc") + hex("0D"));
-  EXPECT_EQ(line(1), padded("abc"));
-  interpreter.tick();
-  EXPECT_EQ(line(1), padded("bc"));
-  for (int i = 0; i < 3; ++i) interpreter.tick();
-  EXPECT_EQ(line(1), std::string(19, ' ') + "a");  // back in from the right
-  for (int i = 0; i < 19; ++i) interpreter.tick();
-  EXPECT_EQ(line(1), padded("abc"));
-  run(hex("0B 0A") + text("X"));
-  interpreter.tick();
-  EXPECT_EQ(line(1), "Xbc" + std::string(17, ' '));
+  Run(Hex("1B 51 43") + Text("abc") + Hex("0D"));
+  EXPECT_EQ(Line(1), Padded("abc"));
+  interpreter_.Tick();
+  EXPECT_EQ(Line(1), Padded("bc"));
+  for (int i = 0; i < 3; ++i) interpreter_.Tick();
+  EXPECT_EQ(Line(1), std::string(19, ' ') + "a");  // back in from the right
+  for (int i = 0; i < 19; ++i) interpreter_.Tick();
+  EXPECT_EQ(Line(1), Padded("abc"));
+  Run(Hex("0B 0A") + Text("X"));
+  interpreter_.Tick();
+  EXPECT_EQ(Line(1), "Xbc" + std::string(17, ' '));
 }
 
 TEST_F(InterpreterTest, UpperRunningMessageLeavesTheLowerRowAlone) {
-  run(hex("0A") + text("keep") + hex("1B 51 44") + text("run") + hex("0D"));
-  interpreter.tick();
-  EXPECT_EQ(line(0), padded("un"));
-  EXPECT_EQ(line(1), padded("keep"));
+  Run(Hex("0A") + Text("keep") + Hex("1B 51 44") + Text("run") + Hex("0D"));
+  interpreter_.Tick();
+  EXPECT_EQ(Line(0), Padded("un"));
+  EXPECT_EQ(Line(1), Padded("keep"));
 }
 
 class ClockTest : public InterpreterTest {
@@ -77,62 +77,62 @@ class ClockTest : public InterpreterTest {
     setenv("TZ", "UTC", 1);
     tzset();
   }
-  static std::chrono::system_clock::time_point at(int hours, int minutes) {
+  static std::chrono::system_clock::time_point At(int hours, int minutes) {
     return std::chrono::system_clock::from_time_t(hours * 3600 + minutes * 60);
   }
 };
 
 TEST_F(ClockTest, ShowTimeKeepsTheClockAtTheBottomRightUntilThatRowIsWritten) {
-  run(text("abc"));
-  interpreter.feed(hex("1F 55"), at(12, 34));
-  EXPECT_EQ(line(0), padded("abc"));
-  EXPECT_EQ(line(1), std::string(15, ' ') + "12:34");
-  interpreter.tick(at(12, 35));
-  EXPECT_EQ(line(1), std::string(15, ' ') + "12:35");
-  run(hex("1F 42") + text("x"));
-  interpreter.tick(at(13, 0));
-  EXPECT_EQ(line(1), std::string(15, ' ') + "12:3x");
-  EXPECT_FALSE(state().screen.clockShown());
+  Run(Text("abc"));
+  interpreter_.Feed(Hex("1F 55"), At(12, 34));
+  EXPECT_EQ(Line(0), Padded("abc"));
+  EXPECT_EQ(Line(1), std::string(15, ' ') + "12:34");
+  interpreter_.Tick(At(12, 35));
+  EXPECT_EQ(Line(1), std::string(15, ' ') + "12:35");
+  Run(Hex("1F 42") + Text("x"));
+  interpreter_.Tick(At(13, 0));
+  EXPECT_EQ(Line(1), std::string(15, ' ') + "12:3x");
+  EXPECT_FALSE(State().screen.ClockShown());
 }
 
 TEST_F(InterpreterTest, SelfTestShowsTheSettings) {
-  run(hex("1F 40"));
-  EXPECT_EQ(line(0), padded("SELF TEST 20x2"));
-  EXPECT_EQ(line(1), padded("CD5220 9600 PC437"));
-  run(hex("02 43 31 02 42 37 02 06 02 1F 40"));
-  EXPECT_EQ(line(1), padded("ESCPOS 19200 PC850"));
+  Run(Hex("1F 40"));
+  EXPECT_EQ(Line(0), Padded("SELF TEST 20x2"));
+  EXPECT_EQ(Line(1), Padded("CD5220 9600 PC437"));
+  Run(Hex("02 43 31 02 42 37 02 06 02 1F 40"));
+  EXPECT_EQ(Line(1), Padded("ESCPOS 19200 PC850"));
 }
 
 TEST_F(InterpreterTest, SelfTestOnALargeLayoutShowsTheCharacters) {
-  run(hex("02 34 61 04 02 34 62 30 1F 40"));
-  EXPECT_EQ(line(0), padded("SELF TEST 30x4", 30));
-  EXPECT_EQ(line(2), " !\"#$%&'()*+,-./0123456789:;<=");
+  Run(Hex("02 34 61 04 02 34 62 30 1F 40"));
+  EXPECT_EQ(Line(0), Padded("SELF TEST 30x4", 30));
+  EXPECT_EQ(Line(2), " !\"#$%&'()*+,-./0123456789:;<=");
 }
 
 TEST_F(InterpreterTest, RestartClearsTheFaceAndKeepsTheSettings) {
-  run(hex("1F 03 1F 43 31 02 06 02 02 34 70 33 1B 73 32 1B 51 41") + text("12") +
-      hex("0D 02 33 42 61 03") + text("abc"));
-  run(hex("02 32"));
-  EXPECT_EQ(line(0), padded(""));
-  EXPECT_EQ(state().screen.mode(), WriteMode::Overwrite);
-  EXPECT_FALSE(state().cursorVisible);
-  EXPECT_EQ(state().symbol.kind, SymbolKind::None);
-  EXPECT_TRUE(state().digits.text.empty());
-  EXPECT_EQ(state().digits.lamp, 0);
-  EXPECT_EQ(state().settings.codePage, 2);
-  EXPECT_EQ(state().settings.foreground, '3');
+  Run(Hex("1F 03 1F 43 31 02 06 02 02 34 70 33 1B 73 32 1B 51 41") + Text("12") +
+      Hex("0D 02 33 42 61 03") + Text("abc"));
+  Run(Hex("02 32"));
+  EXPECT_EQ(Line(0), Padded(""));
+  EXPECT_EQ(State().screen.Mode(), WriteMode::kOverwrite);
+  EXPECT_FALSE(State().cursor_visible);
+  EXPECT_EQ(State().symbol.kind, SymbolKind::kNone);
+  EXPECT_TRUE(State().digits.text.empty());
+  EXPECT_EQ(State().digits.lamp, 0);
+  EXPECT_EQ(State().settings.code_page, 2);
+  EXPECT_EQ(State().settings.foreground, '3');
 }
 
 TEST_F(InterpreterTest, LayoutCommandsResizeTheFace) {
-  run(text("abc") + hex("02 34 67 00 02 34 61 12 02 34 62 30 02 34 63 32"));
-  EXPECT_EQ(state().screen.rows(), 12);
-  EXPECT_EQ(state().screen.columns(), 30);
-  EXPECT_EQ(state().settings.fontHeight, 32);
-  EXPECT_FALSE(state().settings.fullLcd);
-  EXPECT_EQ(line(0), padded("", 30));
-  run(text("kept") + hex("02 34 62 30 02 34 60 48"));
-  EXPECT_EQ(line(0), padded("kept", 30));
-  EXPECT_EQ(state().settings.fontHeight, 48);
+  Run(Text("abc") + Hex("02 34 67 00 02 34 61 12 02 34 62 30 02 34 63 32"));
+  EXPECT_EQ(State().screen.Rows(), 12);
+  EXPECT_EQ(State().screen.Columns(), 30);
+  EXPECT_EQ(State().settings.font_height, 32);
+  EXPECT_FALSE(State().settings.full_lcd);
+  EXPECT_EQ(Line(0), Padded("", 30));
+  Run(Text("kept") + Hex("02 34 62 30 02 34 60 48"));
+  EXPECT_EQ(Line(0), Padded("kept", 30));
+  EXPECT_EQ(State().settings.font_height, 48);
 }
 
 struct InvalidCase {
@@ -154,49 +154,49 @@ const InvalidCase kInvalid[] = {
 };
 
 TEST_F(InterpreterTest, InvalidValuesAreNamedAndChangeNothing) {
-  DisplaySettings before = state().settings;
-  for (const InvalidCase& c : kInvalid) EXPECT_EQ(describeAll(run(hex(c.bytes))), c.entry);
-  const DisplaySettings& after = state().settings;
-  EXPECT_EQ(after.fontHeight, before.fontHeight);
-  EXPECT_EQ(after.fullLcd, before.fullLcd);
+  DisplaySettings before = State().settings;
+  for (const InvalidCase& c : kInvalid) EXPECT_EQ(DescribeAll(Run(Hex(c.bytes))), c.entry);
+  const DisplaySettings& after = State().settings;
+  EXPECT_EQ(after.font_height, before.font_height);
+  EXPECT_EQ(after.full_lcd, before.full_lcd);
   EXPECT_EQ(after.foreground, before.foreground);
-  EXPECT_EQ(after.commandSet, before.commandSet);
-  EXPECT_EQ(after.baudRate, before.baudRate);
-  EXPECT_EQ(state().screen.rows(), kDefaultRows);
-  EXPECT_EQ(state().screen.columns(), kDefaultColumns);
+  EXPECT_EQ(after.command_set, before.command_set);
+  EXPECT_EQ(after.baud_rate, before.baud_rate);
+  EXPECT_EQ(State().screen.Rows(), kDefaultRows);
+  EXPECT_EQ(State().screen.Columns(), kDefaultColumns);
 }
 
 TEST_F(InterpreterTest, ColoursAreKept) {
-  run(hex("02 34 70 41 02 34 71 36"));
-  EXPECT_EQ(state().settings.foreground, 'A');
-  EXPECT_EQ(state().settings.background, '6');
+  Run(Hex("02 34 70 41 02 34 71 36"));
+  EXPECT_EQ(State().settings.foreground, 'A');
+  EXPECT_EQ(State().settings.background, '6');
 }
 
 TEST_F(InterpreterTest, SymbolContentKeepsEveryByteButEtx) {
-  run(hex("02 33 42 61 0D 00 02 62 03"));
-  EXPECT_EQ(state().symbol.kind, SymbolKind::QrCode);
-  EXPECT_EQ(state().symbol.data, hex("61 0D 00 02 62"));
-  run(hex("02 33 52") + text("TALVEN") + hex("03"));
-  EXPECT_EQ(state().symbol.kind, SymbolKind::BarCode);
-  EXPECT_EQ(state().symbol.data, text("TALVEN"));
-  EXPECT_EQ(describeAll(run(hex("02 33 42 03"))), "QR code: empty, symbol removed");
-  EXPECT_EQ(state().symbol.kind, SymbolKind::None);
+  Run(Hex("02 33 42 61 0D 00 02 62 03"));
+  EXPECT_EQ(State().symbol.kind, SymbolKind::kQrCode);
+  EXPECT_EQ(State().symbol.data, Hex("61 0D 00 02 62"));
+  Run(Hex("02 33 52") + Text("TALVEN") + Hex("03"));
+  EXPECT_EQ(State().symbol.kind, SymbolKind::kBarCode);
+  EXPECT_EQ(State().symbol.data, Text("TALVEN"));
+  EXPECT_EQ(DescribeAll(Run(Hex("02 33 42 03"))), "QR code: empty, symbol removed");
+  EXPECT_EQ(State().symbol.kind, SymbolKind::kNone);
 }
 
 TEST_F(InterpreterTest, ClearRemovesTheSymbol) {
-  run(hex("02 33 42 61 03 0C"));
-  EXPECT_EQ(state().symbol.kind, SymbolKind::None);
+  Run(Hex("02 33 42 61 03 0C"));
+  EXPECT_EQ(State().symbol.kind, SymbolKind::kNone);
 }
 
 TEST_F(InterpreterTest, DigitLineTakesUpperMessageLampsWelcomeAndBlank) {
-  run(hex("1B 51 41") + text("12.50") + hex("0D 1B 73 32"));
-  EXPECT_EQ(state().digits.text, text("12.50"));
-  EXPECT_EQ(state().digits.lamp, 2);
-  run(hex("1F 50 31"));
-  EXPECT_EQ(state().digits.text, text("HELLO"));
-  run(hex("1B 74 31"));
-  EXPECT_TRUE(state().digits.text.empty());
-  EXPECT_EQ(state().digits.lamp, 0);
+  Run(Hex("1B 51 41") + Text("12.50") + Hex("0D 1B 73 32"));
+  EXPECT_EQ(State().digits.text, Text("12.50"));
+  EXPECT_EQ(State().digits.lamp, 2);
+  Run(Hex("1F 50 31"));
+  EXPECT_EQ(State().digits.text, Text("HELLO"));
+  Run(Hex("1B 74 31"));
+  EXPECT_TRUE(State().digits.text.empty());
+  EXPECT_EQ(State().digits.lamp, 0);
 }
 
 }  // namespace

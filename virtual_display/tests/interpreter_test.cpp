@@ -72,40 +72,40 @@ const NamedCase kButtonCommands[] = {
 
 TEST_F(InterpreterTest, EachButtonCommandGetsItsNamedEntries) {
   for (const NamedCase& c : kButtonCommands) {
-    std::vector<MonitorEntry> entries = run(hex(c.bytes));
-    EXPECT_EQ(describeAll(entries), c.entries) << c.bytes;
+    std::vector<MonitorEntry> entries = Run(Hex(c.bytes));
+    EXPECT_EQ(DescribeAll(entries), c.entries) << c.bytes;
     std::vector<uint8_t> logged;
     for (const MonitorEntry& e : entries) {
       EXPECT_TRUE(e.recognised) << c.bytes;
       logged.insert(logged.end(), e.bytes.begin(), e.bytes.end());
     }
-    EXPECT_EQ(logged, hex(c.bytes));
+    EXPECT_EQ(logged, Hex(c.bytes));
   }
 }
 
 // The memo's default second line, "[1B5143]roll at line2 ![0D]", as encoded.
-const std::vector<uint8_t> kMemoLine2 = hex("1B 51 43") + text("roll at line2 !") + hex("0D");
+const std::vector<uint8_t> kMemoLine2 = Hex("1B 51 43") + Text("roll at line2 !") + Hex("0D");
 
 TEST_F(InterpreterTest, MemoDefaultLinesShowAndDecode) {
-  std::vector<MonitorEntry> entries = run(text("TALVEN Quenvale Zelm") + kMemoLine2);
+  std::vector<MonitorEntry> entries = Run(Text("TALVEN Quenvale Zelm") + kMemoLine2);
   ASSERT_EQ(entries.size(), 2u);
-  EXPECT_EQ(describe(entries[0]), "Text: \"TALVEN Quenvale Zelm\"");
-  EXPECT_EQ(describe(entries[1]), "Lower line running message: ESC Q C \"roll at line2 !\" CR");
+  EXPECT_EQ(Describe(entries[0]), "Text: \"TALVEN Quenvale Zelm\"");
+  EXPECT_EQ(Describe(entries[1]), "Lower line running message: ESC Q C \"roll at line2 !\" CR");
   EXPECT_EQ(entries[1].bytes, kMemoLine2);
-  EXPECT_EQ(line(0), "TALVEN Quenvale Zelm");
-  EXPECT_EQ(line(1), padded("roll at line2 !"));
+  EXPECT_EQ(Line(0), "TALVEN Quenvale Zelm");
+  EXPECT_EQ(Line(1), Padded("roll at line2 !"));
 }
 
 // "Digital Pipe" framing around that line: ESC Q A, the line, CR.
 TEST_F(InterpreterTest, MessageCutOffByAnotherCommandIsLoggedNotShown) {
-  run(text("upper"));
-  std::vector<MonitorEntry> entries = run(hex("1B 51 41") + kMemoLine2 + hex("0D"));
-  EXPECT_EQ(describeAll(entries),
+  Run(Text("upper"));
+  std::vector<MonitorEntry> entries = Run(Hex("1B 51 41") + kMemoLine2 + Hex("0D"));
+  EXPECT_EQ(DescribeAll(entries),
             "Upper line message: ESC Q A \"\" cut off before CR, not shown | "
             "Lower line running message: ESC Q C \"roll at line2 !\" CR | "
             "Cursor to left end (CR)");
-  EXPECT_EQ(line(0), padded("upper"));
-  EXPECT_EQ(line(1), padded("roll at line2 !"));
+  EXPECT_EQ(Line(0), Padded("upper"));
+  EXPECT_EQ(Line(1), Padded("roll at line2 !"));
 }
 
 struct ScreenCase {
@@ -119,48 +119,48 @@ const std::string k20a(20, 'a');
 const std::string k20b(20, 'b');
 
 const ScreenCase kScreenCases[] = {
-    {"text at cursor", text("abc"), "abc", ""},
-    {"wraps to next line", text(k20a + "b"), k20a, "b"},
-    {"overwrite wraps to home", text(k20a + k20b + "Z"), "Z" + k20a.substr(1), k20b},
-    {"vertical scroll at the end", hex("1F 02") + text(k20a + k20b + "c"), k20b, "c"},
-    {"horizontal scroll", hex("1F 03") + text("abcdefghijklmnopqrstuvwxyz"), "hijklmnopqrstuvwxyz",
+    {"text at cursor", Text("abc"), "abc", ""},
+    {"wraps to next line", Text(k20a + "b"), k20a, "b"},
+    {"overwrite wraps to home", Text(k20a + k20b + "Z"), "Z" + k20a.substr(1), k20b},
+    {"vertical scroll at the end", Hex("1F 02") + Text(k20a + k20b + "c"), k20b, "c"},
+    {"horizontal scroll", Hex("1F 03") + Text("abcdefghijklmnopqrstuvwxyz"), "hijklmnopqrstuvwxyz",
      ""},
-    {"clear", text("abc") + hex("0C") + text("d"), "d", ""},
-    {"clear line", text("abc") + hex("0D 0A") + text("def") + hex("18") + text("x"), "abc", "x"},
-    {"left", text("abc") + hex("08 08") + text("X"), "aXc", ""},
-    {"right", text("abc") + hex("0B 09") + text("Y"), "aYc", ""},
-    {"up", hex("0A") + text("b") + hex("1F 0A") + text("a"), " a", "b"},
-    {"carriage return", text("abc") + hex("0D") + text("X"), "Xbc", ""},
-    {"bottom right", hex("1F 42") + text("Z"), "", std::string(19, ' ') + "Z"},
-    {"bottom right then home", hex("1F 42") + text("ZA"), "A", std::string(19, ' ') + "Z"},
-    {"left from home wraps in overwrite", hex("08") + text("Q"), "", std::string(19, ' ') + "Q"},
-    {"down from bottom wraps in overwrite", hex("0A 0A") + text("x"), "x", ""},
+    {"clear", Text("abc") + Hex("0C") + Text("d"), "d", ""},
+    {"clear line", Text("abc") + Hex("0D 0A") + Text("def") + Hex("18") + Text("x"), "abc", "x"},
+    {"left", Text("abc") + Hex("08 08") + Text("X"), "aXc", ""},
+    {"right", Text("abc") + Hex("0B 09") + Text("Y"), "aYc", ""},
+    {"up", Hex("0A") + Text("b") + Hex("1F 0A") + Text("a"), " a", "b"},
+    {"carriage return", Text("abc") + Hex("0D") + Text("X"), "Xbc", ""},
+    {"bottom right", Hex("1F 42") + Text("Z"), "", std::string(19, ' ') + "Z"},
+    {"bottom right then home", Hex("1F 42") + Text("ZA"), "A", std::string(19, ' ') + "Z"},
+    {"left from home wraps in overwrite", Hex("08") + Text("Q"), "", std::string(19, ' ') + "Q"},
+    {"down from bottom wraps in overwrite", Hex("0A 0A") + Text("x"), "x", ""},
     {"down at bottom scrolls",
-     text("top") + hex("0D 0A") + text("bot") + hex("1F 02 0A") + text("x"), "bot", "   x"},
-    {"up at top scrolls down", text("top") + hex("1F 02 1F 0A"), "", "top"},
-    {"up at top stays in horizontal mode", text("ab") + hex("1F 03 1F 0A") + text("c"), "abc", ""},
-    {"upper line message", text("old") + hex("1B 51 41") + text("new") + hex("0D"), "new", ""},
-    {"lower line message", hex("1B 51 42") + text("low") + hex("0D") + text("t"), "t", "low"},
+     Text("top") + Hex("0D 0A") + Text("bot") + Hex("1F 02 0A") + Text("x"), "bot", "   x"},
+    {"up at top scrolls down", Text("top") + Hex("1F 02 1F 0A"), "", "top"},
+    {"up at top stays in horizontal mode", Text("ab") + Hex("1F 03 1F 0A") + Text("c"), "abc", ""},
+    {"upper line message", Text("old") + Hex("1B 51 41") + Text("new") + Hex("0D"), "new", ""},
+    {"lower line message", Hex("1B 51 42") + Text("low") + Hex("0D") + Text("t"), "t", "low"},
 };
 
 TEST_F(InterpreterTest, ScreenContentsAfterBytes) {
   for (const ScreenCase& c : kScreenCases) {
     Interpreter fresh;
-    std::swap(interpreter, fresh);
-    run(c.bytes);
-    EXPECT_EQ(line(0), padded(c.line0)) << c.name;
-    EXPECT_EQ(line(1), padded(c.line1)) << c.name;
+    std::swap(interpreter_, fresh);
+    Run(c.bytes);
+    EXPECT_EQ(Line(0), Padded(c.line0)) << c.name;
+    EXPECT_EQ(Line(1), Padded(c.line1)) << c.name;
   }
 }
 
 TEST_F(InterpreterTest, CursorOnOffAndInvalidSelector) {
-  EXPECT_FALSE(state().cursorVisible);
-  run(hex("1F 43 31"));
-  EXPECT_TRUE(state().cursorVisible);
-  EXPECT_EQ(describeAll(run(hex("1F 43 32"))), "Cursor on/off: invalid selector 0x32, ignored");
-  EXPECT_TRUE(state().cursorVisible);
-  run(hex("1F 43 30"));
-  EXPECT_FALSE(state().cursorVisible);
+  EXPECT_FALSE(State().cursor_visible);
+  Run(Hex("1F 43 31"));
+  EXPECT_TRUE(State().cursor_visible);
+  EXPECT_EQ(DescribeAll(Run(Hex("1F 43 32"))), "Cursor on/off: invalid selector 0x32, ignored");
+  EXPECT_TRUE(State().cursor_visible);
+  Run(Hex("1F 43 30"));
+  EXPECT_FALSE(State().cursor_visible);
 }
 
 struct UnknownCase {
@@ -183,7 +183,7 @@ const UnknownCase kUnknown[] = {
     {"02 33 42 61", "I[02 33 42 61]"},
 };
 
-std::string shortForm(const std::vector<MonitorEntry>& entries) {
+std::string ShortForm(const std::vector<MonitorEntry>& entries) {
   std::string out;
   for (const MonitorEntry& e : entries) {
     if (!out.empty()) out += ' ';
@@ -199,50 +199,50 @@ std::string shortForm(const std::vector<MonitorEntry>& entries) {
 
 TEST_F(InterpreterTest, UnknownBytesAreShownNeverDropped) {
   for (const UnknownCase& c : kUnknown) {
-    std::vector<MonitorEntry> entries = run(hex(c.bytes));
-    EXPECT_EQ(shortForm(entries), c.entries) << c.bytes;
+    std::vector<MonitorEntry> entries = Run(Hex(c.bytes));
+    EXPECT_EQ(ShortForm(entries), c.entries) << c.bytes;
     for (const MonitorEntry& e : entries)
       EXPECT_EQ(e.recognised, e.name != "Unknown" && e.name != "Incomplete command") << c.bytes;
   }
 }
 
 TEST_F(InterpreterTest, IncompleteCommandWaitsThenIsLoggedUnapplied) {
-  EXPECT_TRUE(interpreter.feed(hex("1B 51 41") + text("ab")).empty());
-  EXPECT_TRUE(interpreter.hasOpenInput());
-  EXPECT_EQ(shortForm(interpreter.flush()), "I[1B 51 41 61 62]");
-  EXPECT_FALSE(interpreter.hasOpenInput());
-  EXPECT_EQ(line(0), padded(""));
+  EXPECT_TRUE(interpreter_.Feed(Hex("1B 51 41") + Text("ab")).empty());
+  EXPECT_TRUE(interpreter_.HasOpenInput());
+  EXPECT_EQ(ShortForm(interpreter_.Flush()), "I[1B 51 41 61 62]");
+  EXPECT_FALSE(interpreter_.HasOpenInput());
+  EXPECT_EQ(Line(0), Padded(""));
 }
 
 TEST_F(InterpreterTest, TextIsShownAtOnceAndLoggedInRunsOfForty) {
   std::vector<uint8_t> ascii;
   for (int b = 0x21; b <= 0x7F; ++b) ascii.push_back(static_cast<uint8_t>(b));
-  std::vector<MonitorEntry> entries = interpreter.feed(ascii);
+  std::vector<MonitorEntry> entries = interpreter_.Feed(ascii);
   EXPECT_EQ(entries.size(), 2u);  // the last 15 bytes are still an open run
-  EXPECT_EQ(line(1).substr(0, 5), "]^_`a");
-  entries = interpreter.flush();
+  EXPECT_EQ(Line(1).substr(0, 5), "]^_`a");
+  entries = interpreter_.Flush();
   ASSERT_EQ(entries.size(), 1u);
   EXPECT_EQ(entries[0].bytes.size(), 15u);
-  EXPECT_EQ(line(0).substr(0, 17), "qrstuvwxyz{|}~\u2302");
+  EXPECT_EQ(Line(0).substr(0, 17), "qrstuvwxyz{|}~\u2302");
 }
 
 TEST_F(InterpreterTest, OverlongMessageIsGivenUpAndTheRestShownAsText) {
-  std::vector<uint8_t> bytes = hex("1B 51 42") + std::vector<uint8_t>(kMaxFramedContent + 5, 'x');
-  std::vector<MonitorEntry> entries = run(bytes + hex("0D"));
+  std::vector<uint8_t> bytes = Hex("1B 51 42") + std::vector<uint8_t>(kMaxFramedContent + 5, 'x');
+  std::vector<MonitorEntry> entries = Run(bytes + Hex("0D"));
   ASSERT_EQ(entries.size(), 3u);
   EXPECT_EQ(entries[0].bytes.size(), 3 + kMaxFramedContent);
   EXPECT_NE(entries[0].detail.find("cut off"), std::string::npos);
-  EXPECT_EQ(describe(entries[1]), "Text: \"xxxxx\"");
+  EXPECT_EQ(Describe(entries[1]), "Text: \"xxxxx\"");
   EXPECT_EQ(entries[2].name, "Cursor to left end (CR)");
-  EXPECT_EQ(line(1), padded(""));
+  EXPECT_EQ(Line(1), Padded(""));
 }
 
 // Commands must parse the same however the reads split them.
-std::vector<uint8_t> everyButtonCommand() {
+std::vector<uint8_t> EveryButtonCommand() {
   std::vector<uint8_t> all;
-  for (const NamedCase& c : kButtonCommands) all = all + hex(c.bytes);
-  return all + text("TALVEN Quenvale Zelm") + kMemoLine2 + hex("1B 51 41") + kMemoLine2 +
-         hex("0D 00 1F 99 02 77");
+  for (const NamedCase& c : kButtonCommands) all = all + Hex(c.bytes);
+  return all + Text("TALVEN Quenvale Zelm") + kMemoLine2 + Hex("1B 51 41") + kMemoLine2 +
+         Hex("0D 00 1F 99 02 77");
 }
 
 struct Outcome {
@@ -251,36 +251,36 @@ struct Outcome {
   bool operator==(const Outcome&) const = default;
 };
 
-Outcome feedInChunks(const std::vector<uint8_t>& bytes, const std::vector<size_t>& cuts) {
+Outcome FeedInChunks(const std::vector<uint8_t>& bytes, const std::vector<size_t>& cuts) {
   Interpreter in;
   Outcome out;
   auto keep = [&out](const std::vector<MonitorEntry>& entries) {
     for (const MonitorEntry& e : entries)
-      out.entries.push_back(describe(e) + " " + log_line::HexBytes(e.bytes));
+      out.entries.push_back(Describe(e) + " " + log_line::HexBytes(e.bytes));
   };
   size_t start = 0;
   for (size_t cut : cuts) {
-    keep(in.feed(std::span(bytes).subspan(start, cut - start)));
+    keep(in.Feed(std::span(bytes).subspan(start, cut - start)));
     start = cut;
   }
-  keep(in.feed(std::span(bytes).subspan(start)));
-  keep(in.flush());
-  for (int r = 0; r < in.state().screen.rows(); ++r) out.lines.push_back(in.state().lineText(r));
+  keep(in.Feed(std::span(bytes).subspan(start)));
+  keep(in.Flush());
+  for (int r = 0; r < in.State().screen.Rows(); ++r) out.lines.push_back(in.State().LineText(r));
   return out;
 }
 
 TEST(InterpreterStream, SplitReadsParseTheSame) {
-  std::vector<uint8_t> bytes = everyButtonCommand();
-  Outcome whole = feedInChunks(bytes, {});
-  std::vector<size_t> everyByte;
-  for (size_t i = 1; i < bytes.size(); ++i) everyByte.push_back(i);
-  EXPECT_EQ(feedInChunks(bytes, everyByte), whole);
+  std::vector<uint8_t> bytes = EveryButtonCommand();
+  Outcome whole = FeedInChunks(bytes, {});
+  std::vector<size_t> every_byte;
+  for (size_t i = 1; i < bytes.size(); ++i) every_byte.push_back(i);
+  EXPECT_EQ(FeedInChunks(bytes, every_byte), whole);
   std::mt19937 random(6);
   for (int round = 0; round < 50; ++round) {
     std::vector<size_t> cuts;
     for (size_t i = 1; i < bytes.size(); ++i)
       if (random() % 5 == 0) cuts.push_back(i);
-    EXPECT_EQ(feedInChunks(bytes, cuts), whole) << "round " << round;
+    EXPECT_EQ(FeedInChunks(bytes, cuts), whole) << "round " << round;
   }
 }
 
@@ -290,8 +290,8 @@ TEST(InterpreterStream, RandomBytesAreAllLoggedInOrder) {
     std::vector<uint8_t> bytes(random() % 300);
     for (uint8_t& b : bytes) b = static_cast<uint8_t>(random() % 4 ? random() % 0x40 : random());
     Interpreter in;
-    std::vector<MonitorEntry> entries = in.feed(bytes);
-    std::vector<MonitorEntry> rest = in.flush();
+    std::vector<MonitorEntry> entries = in.Feed(bytes);
+    std::vector<MonitorEntry> rest = in.Flush();
     entries.insert(entries.end(), rest.begin(), rest.end());
     std::vector<uint8_t> logged;
     for (const MonitorEntry& e : entries)

@@ -7,7 +7,7 @@
 namespace vdisplay::test {
 namespace {
 
-std::vector<MonitorEntry> numbered(size_t first, size_t count) {
+std::vector<MonitorEntry> Numbered(size_t first, size_t count) {
   std::vector<MonitorEntry> out(count);
   for (size_t i = 0; i < count; ++i) out[i].detail = std::to_string(first + i);
   return out;
@@ -30,13 +30,13 @@ TEST(LineMonitor, KeepsTheNewestEntriesOfEveryBatchSize) {
     LineMonitor monitor;
     size_t total = 0;
     for (size_t size : c.batches) {
-      monitor.append(numbered(total, size));
+      monitor.Append(Numbered(total, size));
       total += size;
     }
-    ASSERT_EQ(monitor.entries().size(), c.kept);
-    EXPECT_EQ(monitor.shownRows(), static_cast<int>(c.kept));
-    EXPECT_EQ(monitor.entries().front().detail, std::to_string(total - c.kept));
-    EXPECT_EQ(monitor.entries().back().detail, std::to_string(total - 1));
+    ASSERT_EQ(monitor.Entries().size(), c.kept);
+    EXPECT_EQ(monitor.ShownRows(), static_cast<int>(c.kept));
+    EXPECT_EQ(monitor.Entries().front().detail, std::to_string(total - c.kept));
+    EXPECT_EQ(monitor.Entries().back().detail, std::to_string(total - 1));
   }
 }
 

@@ -38,12 +38,12 @@ class NetworkEndToEnd : public ::testing::Test {
   void SetUp() override {
     if (Ser2netServer::Program().empty()) GTEST_SKIP() << "ser2net is not installed";
     std::string error;
-    auto line = TerminalLine::openPseudoTerminal(error);
+    auto line = TerminalLine::OpenPseudoTerminal(error);
     ASSERT_TRUE(line) << error;
-    path = line->terminalPath();
-    window = std::make_unique<MainWindow>(std::move(line), QString());
-    server = std::make_unique<Ser2netServer>(path, Ser2netServer::Mode::kRfc2217);
-    setenv("VARDLINK_COM1", server->Url().c_str(), 1);
+    path_ = line->TerminalPath();
+    window_ = std::make_unique<MainWindow>(std::move(line), QString());
+    server_ = std::make_unique<Ser2netServer>(path_, Ser2netServer::Mode::kRfc2217);
+    setenv("VARDLINK_COM1", server_->Url().c_str(), 1);
     ASSERT_GE(OpenCom232(0), 3);
   }
   void TearDown() override {
@@ -51,11 +51,11 @@ class NetworkEndToEnd : public ::testing::Test {
     unsetenv("VARDLINK_COM1");
   }
 
-  std::string line(int row) const { return window->interpreter().state().lineText(row); }
+  std::string Line(int row) const { return window_->GetInterpreter().State().LineText(row); }
 
-  std::string path;
-  std::unique_ptr<MainWindow> window;
-  std::unique_ptr<Ser2netServer> server;
+  std::string path_;
+  std::unique_ptr<MainWindow> window_;
+  std::unique_ptr<Ser2netServer> server_;
 };
 
 TEST_F(NetworkEndToEnd, CommandsReachTheDisplayAtEverySpeed) {
@@ -70,14 +70,14 @@ TEST_F(NetworkEndToEnd, CommandsReachTheDisplayAtEverySpeed) {
                         {115200, B115200, "one one five"}};
   for (const Case& c : cases) {
     ASSERT_EQ(SetupCom232(c.baud, 8, 1, 0, 1000), 1) << c.baud;
-    EXPECT_EQ(TerminalSpeed(path), c.code) << c.baud;
-    std::vector<uint8_t> bytes = hex("0C") + text(c.text);
+    EXPECT_EQ(TerminalSpeed(path_), c.code) << c.baud;
+    std::vector<uint8_t> bytes = Hex("0C") + Text(c.text);
     SendString(bytes.data(), static_cast<int32_t>(bytes.size()));
-    EXPECT_TRUE(waitUntil([&] { return line(0).starts_with(c.text); })) << c.baud;
+    EXPECT_TRUE(WaitUntil([&] { return Line(0).starts_with(c.text); })) << c.baud;
   }
   SendByte(0x1F);
   SendByte(0x40);
-  EXPECT_TRUE(waitUntil([&] { return line(0).starts_with("SELF TEST"); }));
+  EXPECT_TRUE(WaitUntil([&] { return Line(0).starts_with("SELF TEST"); }));
 }
 
 }  // namespace

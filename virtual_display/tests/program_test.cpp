@@ -24,99 +24,99 @@ namespace fs = std::filesystem;
 class ProgramTest : public ::testing::Test {
  protected:
   void TearDown() override {
-    if (display.state() != QProcess::NotRunning) {
-      display.kill();
-      display.waitForFinished(5000);
+    if (display_.state() != QProcess::NotRunning) {
+      display_.kill();
+      display_.waitForFinished(5000);
     }
   }
 
-  void start(const QStringList& args) {
-    display.start(VDISPLAY_BINARY, args);
-    ASSERT_TRUE(display.waitForStarted(5000));
+  void Start(const QStringList& args) {
+    display_.start(VDISPLAY_BINARY, args);
+    ASSERT_TRUE(display_.waitForStarted(5000));
   }
 
   // The path printed as "Terminal: PATH", or empty after five seconds.
-  QString terminalPath() {
+  QString TerminalPath() {
     QRegularExpression pattern("^Terminal: (\\S+)$", QRegularExpression::MultilineOption);
     QByteArray out;
     for (int i = 0; i < 50; ++i) {
-      display.waitForReadyRead(100);
-      out += display.readAllStandardOutput();
+      display_.waitForReadyRead(100);
+      out += display_.readAllStandardOutput();
       QRegularExpressionMatch match = pattern.match(QString::fromUtf8(out));
       if (match.hasMatch()) return match.captured(1);
     }
     return {};
   }
 
-  TempDir temp;
-  const fs::path& dir = temp.path();
-  fs::path link = dir / "com1";
-  QProcess display;
+  TempDir temp_;
+  const fs::path& dir_ = temp_.Path();
+  fs::path link_ = dir_ / "com1";
+  QProcess display_;
 };
 
 TEST_F(ProgramTest, PrintsItsTerminalLinksItAndRemovesTheLinkOnTerm) {
-  start({"--link", QString::fromStdString(link), "--quit-after-ms", "20000"});
-  QString terminal = terminalPath();
+  Start({"--link", QString::fromStdString(link_), "--quit-after-ms", "20000"});
+  QString terminal = TerminalPath();
   ASSERT_TRUE(terminal.startsWith("/dev/pts/")) << terminal.toStdString();
-  EXPECT_EQ(fs::read_symlink(link), terminal.toStdString());
-  int fd = open(link.c_str(), O_RDWR | O_NOCTTY);
+  EXPECT_EQ(fs::read_symlink(link_), terminal.toStdString());
+  int fd = open(link_.c_str(), O_RDWR | O_NOCTTY);
   ASSERT_GE(fd, 0);
   EXPECT_EQ(write(fd, "\x1f\x40", 2), 2);
   close(fd);
-  kill(static_cast<pid_t>(display.processId()), SIGTERM);
-  ASSERT_TRUE(display.waitForFinished(5000));
-  EXPECT_EQ(display.exitStatus(), QProcess::NormalExit);
-  EXPECT_EQ(display.exitCode(), 0);
-  EXPECT_FALSE(fs::is_symlink(fs::symlink_status(link)));
+  kill(static_cast<pid_t>(display_.processId()), SIGTERM);
+  ASSERT_TRUE(display_.waitForFinished(5000));
+  EXPECT_EQ(display_.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(display_.exitCode(), 0);
+  EXPECT_FALSE(fs::is_symlink(fs::symlink_status(link_)));
 }
 
 TEST_F(ProgramTest, EndsByItselfWithQuitAfter) {
-  start({"--quit-after-ms", "200"});
-  EXPECT_FALSE(terminalPath().isEmpty());
-  ASSERT_TRUE(display.waitForFinished(5000));
-  EXPECT_EQ(display.exitCode(), 0);
+  Start({"--quit-after-ms", "200"});
+  EXPECT_FALSE(TerminalPath().isEmpty());
+  ASSERT_TRUE(display_.waitForFinished(5000));
+  EXPECT_EQ(display_.exitCode(), 0);
 }
 
 TEST_F(ProgramTest, RefusesToReplaceAFileWithItsLink) {
-  std::ofstream(link) << "keep";
-  start({"--link", QString::fromStdString(link)});
-  ASSERT_TRUE(display.waitForFinished(5000));
-  EXPECT_EQ(display.exitCode(), 1);
-  EXPECT_TRUE(display.readAllStandardError().contains("not a symbolic link"));
-  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(link)));
+  std::ofstream(link_) << "keep";
+  Start({"--link", QString::fromStdString(link_)});
+  ASSERT_TRUE(display_.waitForFinished(5000));
+  EXPECT_EQ(display_.exitCode(), 1);
+  EXPECT_TRUE(display_.readAllStandardError().contains("not a symbolic link"));
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(link_)));
 }
 
 TEST_F(ProgramTest, RejectsBadOptions) {
-  start({"--baud", "fast"});
-  ASSERT_TRUE(display.waitForFinished(5000));
-  EXPECT_EQ(display.exitCode(), 2);
+  Start({"--baud", "fast"});
+  ASSERT_TRUE(display_.waitForFinished(5000));
+  EXPECT_EQ(display_.exitCode(), 2);
 }
 
 // The program without a window, as a script or CI job runs it: no display
 // server and no platform chosen.
 class HeadlessTest : public ProgramTest {
  protected:
-  void startHeadless(const QStringList& extra) {
+  void StartHeadless(const QStringList& extra) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(name);
-    display.setProcessEnvironment(env);
-    start(QStringList{"--headless", "--log", QString::fromStdString(log), "--quit-after-ms",
+    display_.setProcessEnvironment(env);
+    Start(QStringList{"--headless", "--log", QString::fromStdString(log_), "--quit-after-ms",
                       "60000"} +
           extra);
   }
   // Opens the display's terminal; -1 when it did not start.
-  int openTerminal() {
-    QString terminal = terminalPath();
+  int OpenTerminal() {
+    QString terminal = TerminalPath();
     return terminal.isEmpty() ? -1 : open(terminal.toUtf8().constData(), O_RDWR | O_NOCTTY);
   }
-  void endWithTerm() {
-    kill(static_cast<pid_t>(display.processId()), SIGTERM);
-    ASSERT_TRUE(display.waitForFinished(30000));
-    EXPECT_EQ(display.exitCode(), 0) << display.readAllStandardError().toStdString();
+  void EndWithTerm() {
+    kill(static_cast<pid_t>(display_.processId()), SIGTERM);
+    ASSERT_TRUE(display_.waitForFinished(30000));
+    EXPECT_EQ(display_.exitCode(), 0) << display_.readAllStandardError().toStdString();
   }
-  std::vector<std::vector<std::string>> logLines() const {
+  std::vector<std::vector<std::string>> LogLines() const {
     std::vector<std::vector<std::string>> lines;
-    std::ifstream in(log);
+    std::ifstream in(log_);
     for (std::string line; std::getline(in, line);) {
       std::vector<std::string> fields;
       for (size_t start = 0;;) {
@@ -129,19 +129,19 @@ class HeadlessTest : public ProgramTest {
     }
     return lines;
   }
-  std::string faceText() const {
-    std::ifstream in(face);
+  std::string FaceText() const {
+    std::ifstream in(face_);
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
 
-  fs::path log = dir / "line.log";
-  fs::path face = dir / "face.txt";
+  fs::path log_ = dir_ / "line.log";
+  fs::path face_ = dir_ / "face.txt";
 };
 
 TEST_F(HeadlessTest, LogsSkarnelsCommandsByNameAndWritesTheFace) {
-  startHeadless({"--face", QString::fromStdString(face)});
-  int fd = openTerminal();
-  ASSERT_GE(fd, 0) << display.readAllStandardError().toStdString();
+  StartHeadless({"--face", QString::fromStdString(face_)});
+  int fd = OpenTerminal();
+  ASSERT_GE(fd, 0) << display_.readAllStandardError().toStdString();
   const struct {
     std::string bytes;
     const char* name;
@@ -156,14 +156,14 @@ TEST_F(HeadlessTest, LogsSkarnelsCommandsByNameAndWritesTheFace) {
     ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
   };
   for (size_t i = 0; i + 1 < std::size(cases); ++i) send(cases[i].bytes);
-  for (int i = 0; i < 100 && faceText().find("SELF TEST") == std::string::npos; ++i)
-    display.waitForFinished(50);
-  EXPECT_NE(faceText().find("SELF TEST"), std::string::npos) << faceText();
+  for (int i = 0; i < 100 && FaceText().find("SELF TEST") == std::string::npos; ++i)
+    display_.waitForFinished(50);
+  EXPECT_NE(FaceText().find("SELF TEST"), std::string::npos) << FaceText();
   send(std::end(cases)[-1].bytes);
   close(fd);
-  endWithTerm();
+  EndWithTerm();
 
-  auto lines = logLines();
+  auto lines = LogLines();
   ASSERT_EQ(lines.size(), std::size(cases));
   QRegularExpression time("^\\d\\d:\\d\\d:\\d\\d\\.\\d\\d\\d$");
   for (size_t i = 0; i < lines.size(); ++i) {
@@ -175,7 +175,7 @@ TEST_F(HeadlessTest, LogsSkarnelsCommandsByNameAndWritesTheFace) {
 }
 
 // Peak resident memory of a process in kB, from /proc.
-long peakKb(qint64 pid) {
+long PeakKb(qint64 pid) {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
   for (std::string line; std::getline(status, line);)
     if (line.starts_with("VmHWM:")) return std::stol(line.substr(6));
@@ -183,10 +183,10 @@ long peakKb(qint64 pid) {
 }
 
 TEST_F(HeadlessTest, BurstOfControlBytesIsLoggedByteForByteInBoundedMemory) {
-  startHeadless({});
-  int fd = openTerminal();
-  ASSERT_GE(fd, 0) << display.readAllStandardError().toStdString();
-  const long idleKb = peakKb(display.processId());
+  StartHeadless({});
+  int fd = OpenTerminal();
+  ASSERT_GE(fd, 0) << display_.readAllStandardError().toStdString();
+  const long idle_kb = PeakKb(display_.processId());
   std::vector<uint8_t> burst(1 << 20);
   for (size_t i = 0; i < burst.size(); ++i) burst[i] = static_cast<uint8_t>(i % 7);
   for (size_t done = 0; done < burst.size();) {
@@ -198,15 +198,15 @@ TEST_F(HeadlessTest, BurstOfControlBytesIsLoggedByteForByteInBoundedMemory) {
   // The display has read everything once its log stops growing.
   for (uintmax_t size = 0, last = 1; size != last;) {
     last = size;
-    display.waitForFinished(300);
-    size = fs::file_size(log);
+    display_.waitForFinished(300);
+    size = fs::file_size(log_);
   }
-  const long burstKb = peakKb(display.processId());
+  const long burst_kb = PeakKb(display_.processId());
   close(fd);
-  endWithTerm();
+  EndWithTerm();
 
   std::string logged;
-  for (const auto& fields : logLines()) {
+  for (const auto& fields : LogLines()) {
     ASSERT_EQ(fields.size(), 4u);
     if (!logged.empty()) logged += ' ';
     logged += fields[3];
@@ -218,16 +218,16 @@ TEST_F(HeadlessTest, BurstOfControlBytesIsLoggedByteForByteInBoundedMemory) {
   }
   EXPECT_EQ(logged.size(), expected.size());
   EXPECT_TRUE(logged == expected);
-  std::printf("headless burst of 1 MiB: peak RSS %ld kB idle, %ld kB after\n", idleKb, burstKb);
+  std::printf("headless burst of 1 MiB: peak RSS %ld kB idle, %ld kB after\n", idle_kb, burst_kb);
 #if !defined(__SANITIZE_ADDRESS__)  // the sanitizer's quarantine holds freed memory
-  EXPECT_LT(burstKb - idleKb, 100 * 1024);
+  EXPECT_LT(burst_kb - idle_kb, 100 * 1024);
 #endif
 }
 
 TEST_F(HeadlessTest, AnswersWithoutADisplayServer) {
   const struct {
     QStringList args;
-    int exitCode;
+    int exit_code;
     QString output;  // on standard output, or standard error for a failure
   } cases[] = {
       {{"--help"}, 0, "--headless"},
@@ -241,12 +241,12 @@ TEST_F(HeadlessTest, AnswersWithoutADisplayServer) {
   for (const auto& c : cases) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(name);
-    display.setProcessEnvironment(env);
-    start(c.args);
-    ASSERT_TRUE(display.waitForFinished(5000));
-    EXPECT_EQ(display.exitCode(), c.exitCode) << c.args.join(' ').toStdString();
-    QString out = QString::fromUtf8(c.exitCode == 0 ? display.readAllStandardOutput()
-                                                    : display.readAllStandardError());
+    display_.setProcessEnvironment(env);
+    Start(c.args);
+    ASSERT_TRUE(display_.waitForFinished(5000));
+    EXPECT_EQ(display_.exitCode(), c.exit_code) << c.args.join(' ').toStdString();
+    QString out = QString::fromUtf8(c.exit_code == 0 ? display_.readAllStandardOutput()
+                                                     : display_.readAllStandardError());
     EXPECT_TRUE(out.contains(c.output)) << out.toStdString();
   }
 }
@@ -255,75 +255,75 @@ TEST_F(HeadlessTest, AnswersWithoutADisplayServer) {
 // stops the display when Skarnel ends. A script stands in for Skarnel.
 class LauncherTest : public ProgramTest {
  protected:
-  fs::path fakeSkarnel(const std::string& body) {
-    fs::path fake = dir / "skarnel";
+  fs::path FakeSkarnel(const std::string& body) {
+    fs::path fake = dir_ / "skarnel";
     std::ofstream(fake) << "#!/bin/sh\n" << body;
     fs::permissions(fake, fs::perms::owner_all);
     return fake;
   }
-  void startLauncher(const fs::path& fake) {
+  void StartLauncher(const fs::path& fake) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("VIRTUAL_DISPLAY", VDISPLAY_BINARY);
-    env.insert("XDG_RUNTIME_DIR", QString::fromStdString(dir));
-    launcher.setProcessEnvironment(env);
-    launcher.start(VDISPLAY_LAUNCHER, {QString::fromStdString(fake)});
-    ASSERT_TRUE(launcher.waitForStarted(5000));
+    env.insert("XDG_RUNTIME_DIR", QString::fromStdString(dir_));
+    launcher_.setProcessEnvironment(env);
+    launcher_.start(VDISPLAY_LAUNCHER, {QString::fromStdString(fake)});
+    ASSERT_TRUE(launcher_.waitForStarted(5000));
   }
   void TearDown() override {
-    if (launcher.state() != QProcess::NotRunning) {
-      launcher.kill();
-      launcher.waitForFinished(5000);
+    if (launcher_.state() != QProcess::NotRunning) {
+      launcher_.kill();
+      launcher_.waitForFinished(5000);
     }
     ProgramTest::TearDown();
   }
   // The launcher's own directories for the link.
-  size_t linkDirectories() const {
+  size_t LinkDirectories() const {
     size_t count = 0;
-    for (const auto& entry : fs::directory_iterator(dir))
+    for (const auto& entry : fs::directory_iterator(dir_))
       if (entry.path().filename().string().starts_with("virtual-display.")) ++count;
     return count;
   }
 
-  QProcess launcher;
+  QProcess launcher_;
 };
 
 TEST_F(LauncherTest, PointsSkarnelAtTheDisplayAndStopsItAfter) {
-  fs::path record = dir / "record";
-  startLauncher(fakeSkarnel("readlink \"$VARDLINK_COM1\" > '" + record.string() + "'\n" +
+  fs::path record = dir_ / "record";
+  StartLauncher(FakeSkarnel("readlink \"$VARDLINK_COM1\" > '" + record.string() + "'\n" +
                             "printf '\\037\\100' > \"$VARDLINK_COM1\"\nexit 7\n"));
-  ASSERT_TRUE(launcher.waitForFinished(20000));
-  EXPECT_EQ(launcher.exitCode(), 7) << launcher.readAllStandardError().toStdString();
+  ASSERT_TRUE(launcher_.waitForFinished(20000));
+  EXPECT_EQ(launcher_.exitCode(), 7) << launcher_.readAllStandardError().toStdString();
   std::string target;
   std::getline(std::ifstream(record), target);
   EXPECT_TRUE(target.starts_with("/dev/pts/")) << target;
-  EXPECT_EQ(linkDirectories(), 0u);  // display stopped, link gone
+  EXPECT_EQ(LinkDirectories(), 0u);  // display stopped, link gone
 }
 
 TEST_F(LauncherTest, TermStopsSkarnelAndTheDisplay) {
-  fs::path pidFile = dir / "pid";
-  startLauncher(fakeSkarnel("echo $$ > '" + pidFile.string() + "'\nexec sleep 30\n"));
-  for (int i = 0; i < 100 && !fs::exists(pidFile); ++i) launcher.waitForFinished(100);
-  ASSERT_TRUE(fs::exists(pidFile));
+  fs::path pid_file = dir_ / "pid";
+  StartLauncher(FakeSkarnel("echo $$ > '" + pid_file.string() + "'\nexec sleep 30\n"));
+  for (int i = 0; i < 100 && !fs::exists(pid_file); ++i) launcher_.waitForFinished(100);
+  ASSERT_TRUE(fs::exists(pid_file));
   pid_t fake = 0;
-  std::ifstream(pidFile) >> fake;
-  kill(static_cast<pid_t>(launcher.processId()), SIGTERM);
-  ASSERT_TRUE(launcher.waitForFinished(10000));
-  EXPECT_EQ(launcher.exitCode(), 143);
+  std::ifstream(pid_file) >> fake;
+  kill(static_cast<pid_t>(launcher_.processId()), SIGTERM);
+  ASSERT_TRUE(launcher_.waitForFinished(10000));
+  EXPECT_EQ(launcher_.exitCode(), 143);
   EXPECT_NE(kill(fake, 0), 0);
-  EXPECT_EQ(linkDirectories(), 0u);
+  EXPECT_EQ(LinkDirectories(), 0u);
 }
 
 // Its messages carry the name it was started by, as installed.
 TEST_F(LauncherTest, MessagesNameTheInstalledLauncher) {
-  const fs::path installed = dir / "skarnel-with-virtual-display";
+  const fs::path installed = dir_ / "skarnel-with-virtual-display";
   fs::copy_file(VDISPLAY_LAUNCHER, installed);
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert("VIRTUAL_DISPLAY", VDISPLAY_BINARY);
-  launcher.setProcessEnvironment(env);
-  launcher.start(QString::fromStdString(installed), {"/nonexistent/skarnel"});
-  ASSERT_TRUE(launcher.waitForFinished(10000));
-  EXPECT_EQ(launcher.exitCode(), 1);
-  const std::string err = launcher.readAllStandardError().toStdString();
+  launcher_.setProcessEnvironment(env);
+  launcher_.start(QString::fromStdString(installed), {"/nonexistent/skarnel"});
+  ASSERT_TRUE(launcher_.waitForFinished(10000));
+  EXPECT_EQ(launcher_.exitCode(), 1);
+  const std::string err = launcher_.readAllStandardError().toStdString();
   EXPECT_TRUE(err.starts_with("skarnel-with-virtual-display: Skarnel not found")) << err;
 }
 

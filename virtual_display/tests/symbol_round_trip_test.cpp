@@ -13,7 +13,7 @@
 namespace vdisplay::test {
 namespace {
 
-std::vector<uint8_t> decode(const QImage& picture, ZXing::BarcodeFormat format) {
+std::vector<uint8_t> Decode(const QImage& picture, ZXing::BarcodeFormat format) {
   QImage grey = picture.convertToFormat(QImage::Format_Grayscale8);
   ZXing::ImageView view(grey.constBits(), grey.width(), grey.height(), ZXing::ImageFormat::Lum,
                         static_cast<int>(grey.bytesPerLine()));
@@ -26,11 +26,11 @@ std::vector<uint8_t> decode(const QImage& picture, ZXing::BarcodeFormat format) 
 }
 
 // What the face shows after the bytes, at a given window size.
-QImage faceAfter(const std::vector<uint8_t>& bytes, QSize size) {
+QImage FaceAfter(const std::vector<uint8_t>& bytes, QSize size) {
   MainWindow window(nullptr, QString());
-  window.receive(bytes);
-  window.face().resize(size);
-  return window.face().grab().toImage();
+  window.Receive(bytes);
+  window.Face().resize(size);
+  return window.Face().grab().toImage();
 }
 
 struct RoundTrip {
@@ -41,29 +41,29 @@ struct RoundTrip {
 };
 
 const RoundTrip kCases[] = {
-    {"QR memo line", {}, 'B', text("TALVEN Quenvale Zelm")},
-    {"QR every kind of byte", {}, 'B', hex("00 01 0D 0A 1B 7F 80 A4 D5 FF") + text("end")},
+    {"QR memo line", {}, 'B', Text("TALVEN Quenvale Zelm")},
+    {"QR every kind of byte", {}, 'B', Hex("00 01 0D 0A 1B 7F 80 A4 D5 FF") + Text("end")},
     {"QR longest memo line", {}, 'B', std::vector<uint8_t>(63, 'q')},
-    {"QR on a half LCD", hex("02 34 67 00 02 34 61 12 02 34 62 30 02 34 63 32"), 'B',
-     text("https://example.com/receipt/0042")},
-    {"bar code memo line", {}, 'R', text("TALVEN Quenvale Zelm")},
-    {"bar code digits", {}, 'R', text("4006381333931")},
-    {"bar code control byte", {}, 'R', text("AB") + hex("0D") + text("cd")},
+    {"QR on a half LCD", Hex("02 34 67 00 02 34 61 12 02 34 62 30 02 34 63 32"), 'B',
+     Text("https://example.com/receipt/0042")},
+    {"bar code memo line", {}, 'R', Text("TALVEN Quenvale Zelm")},
+    {"bar code digits", {}, 'R', Text("4006381333931")},
+    {"bar code control byte", {}, 'R', Text("AB") + Hex("0D") + Text("cd")},
 };
 
 TEST(SymbolRoundTrip, DrawnSymbolDecodesToTheBytesSent) {
   for (const RoundTrip& c : kCases) {
     std::vector<uint8_t> bytes =
-        c.setup + hex("02 33") + std::vector<uint8_t>{c.selector} + c.data + hex("03");
-    QImage picture = faceAfter(bytes, QSize(1200, 560));
+        c.setup + Hex("02 33") + std::vector<uint8_t>{c.selector} + c.data + Hex("03");
+    QImage picture = FaceAfter(bytes, QSize(1200, 560));
     auto format = c.selector == 'B' ? ZXing::BarcodeFormat::QRCode : ZXing::BarcodeFormat::Code128;
-    EXPECT_EQ(decode(picture, format), c.data) << c.name;
+    EXPECT_EQ(Decode(picture, format), c.data) << c.name;
   }
 }
 
 TEST(SymbolRoundTrip, NoSymbolWithoutContentOrAfterClear) {
-  QImage cleared = faceAfter(hex("02 33 42") + text("gone") + hex("03 0C"), QSize(1200, 560));
-  EXPECT_TRUE(decode(cleared, ZXing::BarcodeFormat::QRCode).empty());
+  QImage cleared = FaceAfter(Hex("02 33 42") + Text("gone") + Hex("03 0C"), QSize(1200, 560));
+  EXPECT_TRUE(Decode(cleared, ZXing::BarcodeFormat::QRCode).empty());
 }
 
 }  // namespace

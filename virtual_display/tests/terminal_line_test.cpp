@@ -27,75 +27,75 @@ namespace fs = std::filesystem;
 using terminal_link::TerminalLink;
 
 // Reads from the line until `count` bytes came or two seconds passed.
-std::vector<uint8_t> readBytes(TerminalLine& line, size_t count) {
+std::vector<uint8_t> ReadBytes(TerminalLine& line, size_t count) {
   std::vector<uint8_t> out;
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
   while (out.size() < count && std::chrono::steady_clock::now() < deadline) {
-    pollfd p{line.readDescriptor(), POLLIN, 0};
+    pollfd p{line.ReadDescriptor(), POLLIN, 0};
     poll(&p, 1, 50);
-    line.readAvailable(out);
+    line.ReadAvailable(out);
   }
   return out;
 }
 
 TEST(TerminalLine, PassesEveryByteValueUnchanged) {
   std::string error;
-  auto line = TerminalLine::openPseudoTerminal(error);
+  auto line = TerminalLine::OpenPseudoTerminal(error);
   ASSERT_TRUE(line) << error;
-  EXPECT_TRUE(line->isPseudoTerminal());
-  int peer = open(line->terminalPath().c_str(), O_RDWR | O_NOCTTY);
+  EXPECT_TRUE(line->IsPseudoTerminal());
+  int peer = open(line->TerminalPath().c_str(), O_RDWR | O_NOCTTY);
   ASSERT_GE(peer, 0);
   std::vector<uint8_t> all(256);
   for (int i = 0; i < 256; ++i) all[i] = static_cast<uint8_t>(i);
   ASSERT_EQ(write(peer, all.data(), all.size()), 256);
-  EXPECT_EQ(readBytes(*line, 256), all);
+  EXPECT_EQ(ReadBytes(*line, 256), all);
   close(peer);
 }
 
 TEST(TerminalLine, TakesABoundedBatchFromAFullLine) {
   std::string error;
-  auto line = TerminalLine::openPseudoTerminal(error);
+  auto line = TerminalLine::OpenPseudoTerminal(error);
   ASSERT_TRUE(line) << error;
-  int peer = open(line->terminalPath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  int peer = open(line->TerminalPath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
   ASSERT_GE(peer, 0);
   std::vector<uint8_t> block(4096, 0x01);
   size_t sent = 0;
   for (ssize_t n; (n = write(peer, block.data(), block.size())) > 0;) sent += n;
   ASSERT_GT(sent, 2 * TerminalLine::kMaxReadBytes);  // the line holds more than one batch
   std::vector<uint8_t> got;
-  EXPECT_TRUE(line->readAvailable(got));
+  EXPECT_TRUE(line->ReadAvailable(got));
   EXPECT_GT(got.size(), 0u);
   EXPECT_LE(got.size(), TerminalLine::kMaxReadBytes);
-  EXPECT_EQ(got.size() + readBytes(*line, sent - got.size()).size(), sent);  // nothing lost
+  EXPECT_EQ(got.size() + ReadBytes(*line, sent - got.size()).size(), sent);  // nothing lost
   close(peer);
 }
 
 TEST(TerminalLine, StaysReadableAfterThePeerClosesAndReopens) {
   std::string error;
-  auto line = TerminalLine::openPseudoTerminal(error);
+  auto line = TerminalLine::OpenPseudoTerminal(error);
   ASSERT_TRUE(line) << error;
   for (const char* text : {"one", "two"}) {
-    int peer = open(line->terminalPath().c_str(), O_RDWR | O_NOCTTY);
+    int peer = open(line->TerminalPath().c_str(), O_RDWR | O_NOCTTY);
     ASSERT_GE(peer, 0);
     ASSERT_EQ(write(peer, text, 3), 3);
     close(peer);
-    std::vector<uint8_t> got = readBytes(*line, 3);
+    std::vector<uint8_t> got = ReadBytes(*line, 3);
     EXPECT_EQ(std::string(got.begin(), got.end()), text);
     std::vector<uint8_t> more;
-    EXPECT_TRUE(line->readAvailable(more));  // no hang-up while the terminal end is held
+    EXPECT_TRUE(line->ReadAvailable(more));  // no hang-up while the terminal end is held
   }
 }
 
 TEST(TerminalLine, DropsTheExclusiveFlagAPeerLeftBehind) {
   std::string error;
-  auto line = TerminalLine::openPseudoTerminal(error);
+  auto line = TerminalLine::OpenPseudoTerminal(error);
   ASSERT_TRUE(line) << error;
-  int peer = open(line->terminalPath().c_str(), O_RDWR | O_NOCTTY);
+  int peer = open(line->TerminalPath().c_str(), O_RDWR | O_NOCTTY);
   ASSERT_GE(peer, 0);
   ASSERT_EQ(ioctl(peer, TIOCEXCL), 0);
   close(peer);
-  line->dropExclusiveFlag();
-  peer = open(line->terminalPath().c_str(), O_RDWR | O_NOCTTY);
+  line->DropExclusiveFlag();
+  peer = open(line->TerminalPath().c_str(), O_RDWR | O_NOCTTY);
   ASSERT_GE(peer, 0);
   int exclusive = 1;
   ASSERT_EQ(ioctl(peer, TIOCGEXCL, &exclusive), 0);
@@ -105,9 +105,9 @@ TEST(TerminalLine, DropsTheExclusiveFlagAPeerLeftBehind) {
 
 TEST(TerminalLine, DeviceThatIsNotATerminalIsRefused) {
   std::string error;
-  EXPECT_FALSE(TerminalLine::openDevice("/dev/null", 9600, error));
+  EXPECT_FALSE(TerminalLine::OpenDevice("/dev/null", 9600, error));
   EXPECT_NE(error.find("/dev/null"), std::string::npos);
-  EXPECT_FALSE(TerminalLine::openDevice("/dev/null", 12345, error));
+  EXPECT_FALSE(TerminalLine::OpenDevice("/dev/null", 12345, error));
   EXPECT_NE(error.find("12345"), std::string::npos);
 }
 
@@ -116,67 +116,67 @@ TEST(TerminalLine, DeviceTakesAnySpeed) {
   std::optional<pty_pair::PtyPair> pair = pty_pair::OpenPtyPair(true, O_NONBLOCK, error);
   ASSERT_TRUE(pair) << error;
   for (int rate : {9600, 31250, 250000, 1234567}) {
-    auto line = TerminalLine::openDevice(pair->terminal_path, rate, error);
+    auto line = TerminalLine::OpenDevice(pair->terminal_path, rate, error);
     ASSERT_TRUE(line) << rate << ": " << error;
     uint32_t speed = 0;
-    ASSERT_TRUE(vardlink::posix::ReadSpeed(line->readDescriptor(), speed));
+    ASSERT_TRUE(vardlink::posix::ReadSpeed(line->ReadDescriptor(), speed));
     EXPECT_EQ(speed, static_cast<uint32_t>(rate));
   }
-  EXPECT_FALSE(TerminalLine::openDevice(pair->terminal_path, 0, error));
+  EXPECT_FALSE(TerminalLine::OpenDevice(pair->terminal_path, 0, error));
   EXPECT_NE(error.find("baud rate 0"), std::string::npos) << error;
   pty_pair::ClosePtyPair(*pair);
 }
 
 class TerminalLinkTest : public ::testing::Test {
  protected:
-  TempDir temp;
-  const fs::path& dir = temp.path();
-  fs::path link = dir / "com1";
-  std::string error;
+  TempDir temp_;
+  const fs::path& dir_ = temp_.Path();
+  fs::path link_ = dir_ / "com1";
+  std::string error_;
 };
 
 TEST_F(TerminalLinkTest, PointsAtTheTerminalAndGoesAway) {
   {
-    auto made = TerminalLink::Create(link, "/dev/pts/77", error);
-    ASSERT_TRUE(made) << error;
-    EXPECT_EQ(fs::read_symlink(link), "/dev/pts/77");
+    auto made = TerminalLink::Create(link_, "/dev/pts/77", error_);
+    ASSERT_TRUE(made) << error_;
+    EXPECT_EQ(fs::read_symlink(link_), "/dev/pts/77");
   }
-  EXPECT_FALSE(fs::is_symlink(fs::symlink_status(link)));
+  EXPECT_FALSE(fs::is_symlink(fs::symlink_status(link_)));
 }
 
 TEST_F(TerminalLinkTest, ReplacesALinkLeftByAnEarlierRun) {
-  fs::create_symlink("/dev/pts/55", link);
-  auto made = TerminalLink::Create(link, "/dev/pts/77", error);
-  ASSERT_TRUE(made) << error;
-  EXPECT_EQ(fs::read_symlink(link), "/dev/pts/77");
+  fs::create_symlink("/dev/pts/55", link_);
+  auto made = TerminalLink::Create(link_, "/dev/pts/77", error_);
+  ASSERT_TRUE(made) << error_;
+  EXPECT_EQ(fs::read_symlink(link_), "/dev/pts/77");
 }
 
 TEST_F(TerminalLinkTest, RefusesToReplaceAnythingElse) {
-  std::ofstream(link) << "keep";
-  EXPECT_FALSE(TerminalLink::Create(link, "/dev/pts/77", error));
-  EXPECT_NE(error.find("not a symbolic link"), std::string::npos);
+  std::ofstream(link_) << "keep";
+  EXPECT_FALSE(TerminalLink::Create(link_, "/dev/pts/77", error_));
+  EXPECT_NE(error_.find("not a symbolic link"), std::string::npos);
   std::string content;
-  std::ifstream(link) >> content;
+  std::ifstream(link_) >> content;
   EXPECT_EQ(content, "keep");
 
-  fs::path other = dir / "other";
+  fs::path other = dir_ / "other";
   fs::create_symlink("/etc/hostname", other);
-  EXPECT_FALSE(TerminalLink::Create(other, "/dev/pts/77", error));
+  EXPECT_FALSE(TerminalLink::Create(other, "/dev/pts/77", error_));
   EXPECT_EQ(fs::read_symlink(other), "/etc/hostname");
 
-  fs::path directory = dir / "directory";
+  fs::path directory = dir_ / "directory";
   fs::create_directory(directory);
-  EXPECT_FALSE(TerminalLink::Create(directory, "/dev/pts/77", error));
+  EXPECT_FALSE(TerminalLink::Create(directory, "/dev/pts/77", error_));
 }
 
 TEST_F(TerminalLinkTest, LeavesALinkThatSomeoneElseRepointed) {
   {
-    auto made = TerminalLink::Create(link, "/dev/pts/77", error);
-    ASSERT_TRUE(made) << error;
-    fs::remove(link);
-    fs::create_symlink("/dev/pts/78", link);
+    auto made = TerminalLink::Create(link_, "/dev/pts/77", error_);
+    ASSERT_TRUE(made) << error_;
+    fs::remove(link_);
+    fs::create_symlink("/dev/pts/78", link_);
   }
-  EXPECT_EQ(fs::read_symlink(link), "/dev/pts/78");
+  EXPECT_EQ(fs::read_symlink(link_), "/dev/pts/78");
 }
 
 TEST_F(TerminalLinkTest, JudgesAnOldLinkByWhereItResolves) {
@@ -192,47 +192,47 @@ TEST_F(TerminalLinkTest, JudgesAnOldLinkByWhereItResolves) {
       {"pts/55", false},
   };
   for (const auto& c : cases) {
-    fs::remove(link);
-    fs::create_symlink(c.old, link);
-    auto made = TerminalLink::Create(link, "/dev/pts/77", error);
+    fs::remove(link_);
+    fs::create_symlink(c.old, link_);
+    auto made = TerminalLink::Create(link_, "/dev/pts/77", error_);
     EXPECT_EQ(made != nullptr, c.replaced) << c.old;
-    EXPECT_EQ(fs::read_symlink(link), c.replaced ? "/dev/pts/77" : c.old) << c.old;
+    EXPECT_EQ(fs::read_symlink(link_), c.replaced ? "/dev/pts/77" : c.old) << c.old;
   }
 }
 
 TEST_F(TerminalLinkTest, RefusesTheLinkOfARunningDisplayAndTakesAStaleLock) {
-  auto first = TerminalLink::Create(link, "/dev/pts/77", error);
-  ASSERT_TRUE(first) << error;
-  EXPECT_FALSE(TerminalLink::Create(link, "/dev/pts/78", error));
-  EXPECT_NE(error.find("still running (pid " + std::to_string(getpid()) + ")"), std::string::npos)
-      << error;
-  EXPECT_EQ(fs::read_symlink(link), "/dev/pts/77");
+  auto first = TerminalLink::Create(link_, "/dev/pts/77", error_);
+  ASSERT_TRUE(first) << error_;
+  EXPECT_FALSE(TerminalLink::Create(link_, "/dev/pts/78", error_));
+  EXPECT_NE(error_.find("still running (pid " + std::to_string(getpid()) + ")"), std::string::npos)
+      << error_;
+  EXPECT_EQ(fs::read_symlink(link_), "/dev/pts/77");
   first.reset();
-  EXPECT_FALSE(fs::exists(TerminalLink::LockPathFor(link)));
+  EXPECT_FALSE(fs::exists(TerminalLink::LockPathFor(link_)));
 
   // A display that was killed leaves its link and an unlocked lock file.
-  fs::create_symlink("/dev/pts/77", link);
-  std::ofstream(TerminalLink::LockPathFor(link)) << "999999\n";
-  auto second = TerminalLink::Create(link, "/dev/pts/78", error);
-  ASSERT_TRUE(second) << error;
-  EXPECT_EQ(fs::read_symlink(link), "/dev/pts/78");
+  fs::create_symlink("/dev/pts/77", link_);
+  std::ofstream(TerminalLink::LockPathFor(link_)) << "999999\n";
+  auto second = TerminalLink::Create(link_, "/dev/pts/78", error_);
+  ASSERT_TRUE(second) << error_;
+  EXPECT_EQ(fs::read_symlink(link_), "/dev/pts/78");
 }
 
 TEST_F(TerminalLinkTest, KeepsWhatAppearsAtThePathWhileTheLinkIsMade) {
-  for (bool oldLink : {false, true}) {
-    fs::remove(link);
-    if (oldLink) fs::create_symlink("/dev/pts/55", link);
-    auto made = TerminalLink::Create(link, "/dev/pts/77", error, [&] {
-      fs::remove(link);
-      std::ofstream(link) << "keep";
+  for (bool old_link : {false, true}) {
+    fs::remove(link_);
+    if (old_link) fs::create_symlink("/dev/pts/55", link_);
+    auto made = TerminalLink::Create(link_, "/dev/pts/77", error_, [&] {
+      fs::remove(link_);
+      std::ofstream(link_) << "keep";
     });
-    EXPECT_FALSE(made) << oldLink;
-    EXPECT_NE(error.find("not replaced"), std::string::npos) << error;
+    EXPECT_FALSE(made) << old_link;
+    EXPECT_NE(error_.find("not replaced"), std::string::npos) << error_;
     std::string content;
-    std::ifstream(link) >> content;
-    EXPECT_EQ(content, "keep") << oldLink;
-    EXPECT_FALSE(fs::exists(TerminalLink::LockPathFor(link)));
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+    std::ifstream(link_) >> content;
+    EXPECT_EQ(content, "keep") << old_link;
+    EXPECT_FALSE(fs::exists(TerminalLink::LockPathFor(link_)));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
   }
 }
 
@@ -245,21 +245,21 @@ struct OptionsCase {
 TEST(CommandLine, ParsesTheOptions) {
   const OptionsCase cases[] = {
       {{}, true, {}},
-      {{"--link", "/tmp/x"}, true, {.linkPath = "/tmp/x"}},
-      {{"--link=/tmp/x"}, true, {.linkPath = "/tmp/x"}},
+      {{"--link", "/tmp/x"}, true, {.link_path = "/tmp/x"}},
+      {{"--link=/tmp/x"}, true, {.link_path = "/tmp/x"}},
       {{"--device", "/dev/ttyUSB0", "--baud", "19200"},
        true,
-       {.devicePath = "/dev/ttyUSB0", .baudRate = 19200}},
+       {.device_path = "/dev/ttyUSB0", .baud_rate = 19200}},
       {{"--device=/dev/ttyUSB0", "--baud=31250"},
        true,
-       {.devicePath = "/dev/ttyUSB0", .baudRate = 31250}},
-      {{"--quit-after-ms", "500"}, true, {.quitAfterMs = 500}},
+       {.device_path = "/dev/ttyUSB0", .baud_rate = 31250}},
+      {{"--quit-after-ms", "500"}, true, {.quit_after_ms = 500}},
       {{"--help"}, true, {.help = true}},
       {{"-h"}, true, {.help = true}},
       {{"--version"}, true, {.version = true}},
       {{"--headless", "--log", "-", "--face=/tmp/face"},
        true,
-       {.headless = true, .logPath = "-", .facePath = "/tmp/face"}},
+       {.headless = true, .log_path = "-", .face_path = "/tmp/face"}},
       {{"--link"}, false, {}},
       {{"--link", ""}, false, {}},
       {{"--log"}, false, {}},
@@ -271,21 +271,21 @@ TEST(CommandLine, ParsesTheOptions) {
   };
   for (const OptionsCase& c : cases) {
     std::string error;
-    std::optional<Options> got = parseOptions(c.args, error);
+    std::optional<Options> got = ParseOptions(c.args, error);
     std::string label = c.args.empty() ? "" : c.args[0];
     ASSERT_EQ(got.has_value(), c.ok) << label << " " << error;
     if (!got) {
       EXPECT_FALSE(error.empty());
       continue;
     }
-    EXPECT_EQ(got->linkPath, c.expected.linkPath) << label;
-    EXPECT_EQ(got->devicePath, c.expected.devicePath) << label;
-    EXPECT_EQ(got->baudRate, c.expected.baudRate) << label;
-    EXPECT_EQ(got->quitAfterMs, c.expected.quitAfterMs) << label;
+    EXPECT_EQ(got->link_path, c.expected.link_path) << label;
+    EXPECT_EQ(got->device_path, c.expected.device_path) << label;
+    EXPECT_EQ(got->baud_rate, c.expected.baud_rate) << label;
+    EXPECT_EQ(got->quit_after_ms, c.expected.quit_after_ms) << label;
     EXPECT_EQ(got->help, c.expected.help) << label;
     EXPECT_EQ(got->headless, c.expected.headless) << label;
-    EXPECT_EQ(got->logPath, c.expected.logPath) << label;
-    EXPECT_EQ(got->facePath, c.expected.facePath) << label;
+    EXPECT_EQ(got->log_path, c.expected.log_path) << label;
+    EXPECT_EQ(got->face_path, c.expected.face_path) << label;
     EXPECT_EQ(got->version, c.expected.version) << label;
   }
 }

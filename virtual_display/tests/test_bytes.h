@@ -11,7 +11,7 @@
 namespace vdisplay::test {
 
 // "1F 43 31" -> {0x1F, 0x43, 0x31}.
-inline std::vector<uint8_t> hex(const std::string& text) {
+inline std::vector<uint8_t> Hex(const std::string& text) {
   std::vector<uint8_t> out;
   std::istringstream in(text);
   std::string word;
@@ -19,7 +19,7 @@ inline std::vector<uint8_t> hex(const std::string& text) {
   return out;
 }
 
-inline std::vector<uint8_t> text(const std::string& s) {
+inline std::vector<uint8_t> Text(const std::string& s) {
   return {s.begin(), s.end()};
 }
 

@@ -9,11 +9,11 @@
 namespace vdisplay::test {
 
 template <typename Condition>
-bool waitUntil(Condition condition, int timeoutMs = 5000) {
+bool WaitUntil(Condition condition, int timeout_ms = 5000) {
   QElapsedTimer timer;
   timer.start();
   while (!condition()) {
-    if (timer.elapsed() > timeoutMs) return false;
+    if (timer.elapsed() > timeout_ms) return false;
     QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     QThread::msleep(5);
   }
