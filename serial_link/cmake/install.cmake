@@ -21,21 +21,11 @@ install(FILES ${CMAKE_CURRENT_BINARY_DIR}/vardlinkConfig.cmake
               ${CMAKE_CURRENT_BINARY_DIR}/vardlinkConfigVersion.cmake
         DESTINATION ${VARDLINK_CMAKE_DIR})
 
-# pkg-config: relocatable, the prefix found from where the .pc file lies.
+# pkg-config: absolute paths, so that pkg-config leaves out the system's
+# own directories (no -I/usr/include in a Debian install).
 set(VARDLINK_PC_DIR ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
-if(IS_ABSOLUTE "${VARDLINK_PC_DIR}")
-  set(VARDLINK_PC_PREFIX "${CMAKE_INSTALL_PREFIX}")
-else()
-  file(RELATIVE_PATH up "/root/${VARDLINK_PC_DIR}" "/root")
-  string(REGEX REPLACE "/$" "" up "${up}")
-  set(VARDLINK_PC_PREFIX "\${pcfiledir}/${up}")
-endif()
-foreach(kind LIBDIR INCLUDEDIR)
-  if(IS_ABSOLUTE "${CMAKE_INSTALL_${kind}}")
-    set(VARDLINK_PC_${kind} "${CMAKE_INSTALL_${kind}}")
-  else()
-    set(VARDLINK_PC_${kind} "\${prefix}/${CMAKE_INSTALL_${kind}}")
-  endif()
-endforeach()
+set(VARDLINK_PC_PREFIX "${CMAKE_INSTALL_PREFIX}")
+set(VARDLINK_PC_LIBDIR "${CMAKE_INSTALL_FULL_LIBDIR}")
+set(VARDLINK_PC_INCLUDEDIR "${CMAKE_INSTALL_FULL_INCLUDEDIR}")
 configure_file(${CMAKE_CURRENT_LIST_DIR}/vardlink.pc.in ${CMAKE_CURRENT_BINARY_DIR}/vardlink.pc @ONLY)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/vardlink.pc DESTINATION ${VARDLINK_PC_DIR})
