@@ -105,6 +105,16 @@ flags=$(in_root pkg-config --cflags --libs vardlink)
 got=$(in_root /tmp/checksum)
 [[ $got == "checksum "?? ]] || fail "the C program printed '$got'"
 
+step "menu entries"
+for entry in skarnel skarnel-virtual-display; do
+  file=/usr/share/applications/$entry.desktop
+  [[ -f $root$file ]] || fail "$file is not installed"
+  exec_line=$(sed -n 's/^Exec=//p' "$root$file")
+  in_root sh -c "command -v ${exec_line%% *}" >/dev/null || fail "$file starts '${exec_line%% *}', which is not installed"
+  icon=$(sed -n 's/^Icon=//p' "$root$file")
+  [[ -f $root/usr/share/icons/hicolor/scalable/apps/$icon.svg ]] || fail "$file's icon $icon is not installed"
+done
+
 step "man -w skarnel"
 in_root man -w skarnel >/dev/null || fail "man -w skarnel found no manual page"
 
