@@ -150,21 +150,7 @@ void BM_NetReadByteTimeout(benchmark::State& state) {
   const auto timeout = milliseconds(state.range(0));
   NetLine line(static_cast<int32_t>(timeout.count()));
   if (!line.Ok(state)) return;
-  duration<double, std::milli> over_total{0}, over_max{0}, cpu_total{0}, wait_total{0};
-  for (auto _ : state) {
-    const auto cpu_start = ThreadCpuTime();
-    const auto start = Clock::now();
-    if (ReadByte() != -1) state.SkipWithError("a byte arrived");
-    const duration<double, std::milli> waited = Clock::now() - start;
-    cpu_total += ThreadCpuTime() - cpu_start;
-    wait_total += waited;
-    over_total += waited - timeout;
-    over_max = std::max(over_max, waited - timeout);
-  }
-  const double n = static_cast<double>(state.iterations());
-  state.counters["over_T_ms"] = over_total.count() / n;
-  state.counters["over_T_max_ms"] = over_max.count();
-  state.counters["cpu_ms_per_s"] = cpu_total.count() / (wait_total.count() / 1000);
+  TimeReadTimeouts(state, timeout);
 }
 BENCHMARK(BM_NetReadByteTimeout)
     ->Arg(100)

@@ -5,9 +5,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include "bench_line.h"
+#include "vardlink.h"
 
 namespace bench {
 
@@ -45,6 +47,28 @@ void RunPaired(benchmark::State& state, int batch, Prepare prepare, Library libr
   state.counters["library_us"] = library_total.count() / calls * 1e6;
   state.counters["reference_us"] = reference_total.count() / calls * 1e6;
   state.counters["ratio"] = library_total / reference_total;
+}
+
+// Each iteration is one ReadByte() on an open port where nothing arrives,
+// with read time-out `timeout`. Counters: the mean and worst time over the
+// time-out, and the CPU spent per second of waiting.
+inline void TimeReadTimeouts(benchmark::State& state, std::chrono::milliseconds timeout) {
+  using std::chrono::duration;
+  duration<double, std::milli> over_total{0}, over_max{0}, cpu_total{0}, wait_total{0};
+  for (auto _ : state) {
+    const auto cpu_start = ThreadCpuTime();
+    const auto start = Clock::now();
+    if (ReadByte() != -1) state.SkipWithError("a byte arrived");
+    const duration<double, std::milli> waited = Clock::now() - start;
+    cpu_total += ThreadCpuTime() - cpu_start;
+    wait_total += waited;
+    over_total += waited - timeout;
+    over_max = std::max(over_max, waited - timeout);
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["over_T_ms"] = over_total.count() / n;
+  state.counters["over_T_max_ms"] = over_max.count();
+  state.counters["cpu_ms_per_s"] = cpu_total.count() / (wait_total.count() / 1000);
 }
 
 }  // namespace bench

@@ -150,17 +150,18 @@ Progress SocketTransport::TryReadOne(uint8_t& byte) {
   }
 }
 
-Progress SocketTransport::TryWrite(const uint8_t* data, uint32_t count, uint32_t& written) {
-  std::lock_guard lock(mutex_);
-  written = 0;
+Progress SocketTransport::ReadyToWrite() {
   if (failed_) {
     errno = ECONNRESET;
     return Progress::kFailed;
   }
-  if (!queued_.empty()) {
-    const Progress p = SendQueued();
-    if (p != Progress::kDone) return p;
-  }
+  return queued_.empty() ? Progress::kDone : SendQueued();
+}
+
+Progress SocketTransport::TryWrite(const uint8_t* data, uint32_t count, uint32_t& written) {
+  std::lock_guard lock(mutex_);
+  written = 0;
+  if (const Progress p = ReadyToWrite(); p != Progress::kDone) return p;
   for (;;) {
     const ssize_t n = send(fd_, data, count, MSG_DONTWAIT | MSG_NOSIGNAL);
     if (n >= 0) {

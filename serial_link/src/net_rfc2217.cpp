@@ -109,14 +109,7 @@ class Rfc2217Transport final : public SocketTransport {
   Progress TryWrite(const uint8_t* data, uint32_t count, uint32_t& written) override {
     std::lock_guard lock(mutex_);
     written = 0;
-    if (failed_) {
-      errno = ECONNRESET;
-      return Progress::kFailed;
-    }
-    if (!queued_.empty()) {
-      const Progress p = SendQueued();
-      if (p != Progress::kDone) return p;
-    }
+    if (const Progress p = ReadyToWrite(); p != Progress::kDone) return p;
     if (count > kWriteChunk) count = kWriteChunk;
     const uint8_t* out = data;
     size_t out_size = count;

@@ -58,6 +58,8 @@ class SocketTransport : public Transport {
   Progress Receive();
   // Sends what is queued; kWouldBlock while some is left.
   Progress SendQueued();
+  // Before a write: kDone once the queue is out on a standing connection.
+  Progress ReadyToWrite();
   // Sends the queue and then receives until `done()` or `deadline`. False
   // with errno set on a lost connection or ETIMEDOUT.
   bool AwaitUntil(const std::function<bool()>& done, NetClock::time_point deadline);
