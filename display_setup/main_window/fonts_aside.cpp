@@ -7,9 +7,37 @@
 #include <QStringList>
 #include <system_error>
 
+#ifdef __linux__
+#include <pthread.h>
+#include <sched.h>
+#endif
+
+namespace {
+
+// A new thread waits on the CPU of the thread that started it until the
+// scheduler moves it, a tick or more later, and then shares that CPU with the
+// main thread's start: it is placed on another CPU of the process's at once.
+void AwayFromThisCpu(std::jthread& thread) {
+#ifdef __linux__
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  const int here = sched_getcpu();
+  if (here < 0 || sched_getaffinity(0, sizeof allowed, &allowed) != 0) return;
+  CPU_CLR(here, &allowed);
+  if (CPU_COUNT(&allowed) > 0) {
+    pthread_setaffinity_np(thread.native_handle(), sizeof allowed, &allowed);
+  }
+#else
+  (void)thread;
+#endif
+}
+
+}  // namespace
+
 FontsAside::FontsAside() {
   try {
     thread_ = std::jthread([this] { Load(); });
+    AwayFromThisCpu(thread_);
   } catch (const std::system_error&) {
     // No thread: Qt loads the fonts itself at the first query.
   }
