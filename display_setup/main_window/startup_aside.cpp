@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
-#include "fonts_aside.h"
+#include "startup_aside.h"
 
 #include <fontconfig/fontconfig.h>
 
+#include <QDBusConnection>
 #include <QFontDatabase>
 #include <QStringList>
 #include <system_error>
@@ -34,33 +35,37 @@ void AwayFromThisCpu(std::jthread& thread) {
 
 }  // namespace
 
-FontsAside::FontsAside() {
+StartupAside::StartupAside() {
   try {
     thread_ = std::jthread([this] { Load(); });
     AwayFromThisCpu(thread_);
   } catch (const std::system_error&) {
-    // No thread: Qt loads the fonts itself at the first query.
+    // No thread: Qt loads the fonts and connects the bus itself when asked.
   }
 }
 
-FontsAside::~FontsAside() {
+StartupAside::~StartupAside() {
   Release(false);
 }
 
-void FontsAside::ApplicationReady() {
+void StartupAside::ApplicationReady() {
   Release(true);
 }
 
-void FontsAside::Release(bool application) {
+void StartupAside::Release(bool application) {
   if (released_.exchange(true)) return;
   application_ = application;
   gate_.release();
 }
 
-void FontsAside::Load() {
+void StartupAside::Load() {
   // Parsing fontconfig's configuration is most of the font system's start;
   // Qt's own FcInit() later finds it done.
   FcInit();
   gate_.acquire();
-  if (application_) QFontDatabase::families();
+  if (!application_) return;
+  QFontDatabase::families();
+  // The session bus, or the failed attempt at one (several milliseconds
+  // without a bus), is then ready for the accessibility bridge.
+  QDBusConnection::sessionBus();
 }
