@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "command_line.h"
+#include "form_builder.h"
 #include "main_form.h"
 #include "message_presenter.h"
 #include "skarnel_application.h"
@@ -15,6 +16,10 @@ namespace {
 void RunMainForm(SkarnelApplication& application, StartupAside& aside,
                  std::chrono::steady_clock::time_point started) {
   aside.ApplicationReady();
+  // The form's first control starts the accessibility bridge, which waits on
+  // the session bus that the start-up thread is connecting: its fonts are
+  // loaded first.
+  skarnel::form::LoadFaces(skarnel::form::kMainWindow);
   skarnel::InstallMessagePresenter();
   auto form = std::make_unique<TMainForm>();
   MainForm = form.get();

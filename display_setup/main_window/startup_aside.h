@@ -2,7 +2,8 @@
 // Runs the start's waits on a thread of its own while the main thread builds
 // the window: fontconfig's configuration at once, before the application
 // exists; as soon as it does, Qt's font database and then the connection to
-// the session bus, which the accessibility bridge waits on at the first show.
+// the session bus, which the accessibility bridge waits on when it starts, at
+// the form's first control.
 // The form's first font query finds the database loaded, or waits for the
 // rest of it; the bridge finds the bus connected, or waits for that.
 #pragma once
