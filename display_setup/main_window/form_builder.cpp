@@ -14,6 +14,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTextDocument>
+#include <cstdint>
+#include <span>
 
 #include "group_box.h"
 #include "keyboard_controls.h"
@@ -50,6 +52,28 @@ QFont NamedFont(const QString& face, int pixel_size) {
   font.setFamilies(InstalledFaces(face));
   font.setPixelSize(pixel_size);
   return font;
+}
+
+QFont WindowFont(const Window& description) {
+  return NamedFont(QString::fromUtf8(description.face), description.pixel_size);
+}
+
+// The font of a control of the given face whose container has `inherited`.
+QFont FaceFont(Face face, const QFont& inherited) {
+  switch (face) {
+    case Face::kParent:
+      break;
+    case Face::kBold: {
+      QFont bold = inherited;
+      bold.setBold(true);
+      return bold;
+    }
+    case Face::kSimSun14:
+      return NamedFont(QString::fromUtf8("宋体"), 14);
+    case Face::kCourierNew13:
+      return NamedFont("Courier New", 13);
+  }
+  return inherited;
 }
 
 QColor ColourValue(Colour colour) {
@@ -154,15 +178,7 @@ void ApplyLook(QWidget& widget, const Look& look) {
     }
   }
   widget.setPalette(palette);
-  if (look.face == Face::kBold) {
-    QFont font = widget.font();
-    font.setBold(true);
-    widget.setFont(font);
-  } else if (look.face == Face::kSimSun14) {
-    widget.setFont(NamedFont(QString::fromUtf8("宋体"), 14));
-  } else if (look.face == Face::kCourierNew13) {
-    widget.setFont(NamedFont("Courier New", 13));
-  }
+  if (look.face != Face::kParent) widget.setFont(FaceFont(look.face, widget.font()));
 }
 
 // Push buttons draw their captions in the system's button-text colour, as the
@@ -245,6 +261,19 @@ void ChainFocus(const Window& description, const QHash<QString, QWidget*>& contr
 
 }  // namespace
 
+void LoadFaces(const Window& description) {
+  uint32_t used = 1u << static_cast<unsigned>(Face::kParent);  // the window's own font
+  auto note = [&used](std::span<const Control> controls) {
+    for (const Control& row : controls) used |= 1u << static_cast<unsigned>(row.look.face);
+  };
+  note(description.controls);
+  for (const Container& container : description.containers) note(container.controls);
+  const QFont window_font = WindowFont(description);
+  for (unsigned face = 0; used >> face; ++face) {
+    if ((used >> face) & 1u) QFontMetrics(FaceFont(static_cast<Face>(face), window_font)).height();
+  }
+}
+
 QStringList SplitItems(const char* items) {
   if (!items) return {};
   return QString::fromUtf8(items).split('\n');
@@ -252,7 +281,7 @@ QStringList SplitItems(const char* items) {
 
 QHash<QString, QWidget*> BuildForm(QWidget& window, const Window& description) {
   window.setWindowTitle(QString::fromUtf8(description.caption));
-  window.setFont(NamedFont(QString::fromUtf8(description.face), description.pixel_size));
+  window.setFont(WindowFont(description));
   window.move(description.left, description.top);
   window.setFixedSize(description.width, description.height);
 

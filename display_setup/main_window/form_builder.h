@@ -16,6 +16,10 @@ namespace skarnel::form {
 // by name.
 QHash<QString, QWidget*> BuildForm(QWidget& window, const Window& description);
 
+// Loads the fonts of the faces the form's controls use (in this thread's font
+// cache, where building and painting the form then find them).
+void LoadFaces(const Window& description);
+
 // The entries of a list, the choices of a radio group or the lines of a memo.
 QStringList SplitItems(const char* items);
 

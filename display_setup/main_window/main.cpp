@@ -1,24 +1,25 @@
 // SPDX-License-Identifier: MIT
 // Skarnel: start-up and shutdown.
-#include <QAccessible>
 #include <chrono>
 #include <memory>
 
 #include "command_line.h"
-#include "fonts_aside.h"
+#include "form_builder.h"
 #include "main_form.h"
 #include "message_presenter.h"
 #include "skarnel_application.h"
+#include "startup_aside.h"
 #include "startup_probe.h"
 
 namespace {
 
-void RunMainForm(SkarnelApplication& application, FontsAside& fonts,
+void RunMainForm(SkarnelApplication& application, StartupAside& aside,
                  std::chrono::steady_clock::time_point started) {
-  fonts.ApplicationReady();
-  // Starts the accessibility bridge (it may wait on the session bus) while
-  // the font database loads.
-  QAccessible::isActive();
+  aside.ApplicationReady();
+  // The form's first control starts the accessibility bridge, which waits on
+  // the session bus that the start-up thread is connecting: its fonts are
+  // loaded first.
+  skarnel::form::LoadFaces(skarnel::form::kMainWindow);
   skarnel::InstallMessagePresenter();
   auto form = std::make_unique<TMainForm>();
   MainForm = form.get();
@@ -34,10 +35,10 @@ int main(int argc, char* argv[]) {
     return *exit_code;
   const auto started = std::chrono::steady_clock::now();
   std::unique_ptr<SkarnelApplication> application;
-  FontsAside fonts;  // ends before the application does
+  StartupAside aside;  // ends before the application does
   try {
     application = std::make_unique<SkarnelApplication>(argc, argv);
-    RunMainForm(*application, fonts, started);
+    RunMainForm(*application, aside, started);
   } catch (...) {
     skarnel::ShowCurrentException();
   }
