@@ -23,23 +23,46 @@ cmake --build "$dir" -j "${JOBS:-$(nproc)}" --target fuzz_targets
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$dir/artifacts"
-for target in "${targets[@]}"; do
-  kept=fuzz/corpus/$target
+# One target's run; its report goes to $work/$target.report.
+fuzz_one() {
+  local target=$1 kept=fuzz/corpus/$1
   mkdir -p "$work/$target"
   cp "$kept"/* "$work/$target"/
-  echo "== $target: ${seconds}s from $(ls "$kept" | wc -l) kept inputs"
-  if ! "$dir/fuzz/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-      -print_final_stats=1 -artifact_prefix="$dir/artifacts/$target-" \
-      "$work/$target" >"$work/$target.log" 2>&1; then
-    tail -n 60 "$work/$target.log"
-    echo "test-fuzz: $target failed; input kept in $dir/artifacts/" >&2
-    exit 1
-  fi
-  grep -E '^stat::(number_of_executed_units|peak_rss_mb)' "$work/$target.log" | tr '\n' ' '
-  echo "corpus $(ls "$work/$target" | wc -l)"
-  if ((grow)); then
-    "$dir/fuzz/$target" -merge=1 -use_counters=0 "$kept" "$work/$target" >"$work/$target-merge.log" 2>&1
-    echo "   kept corpus now $(ls "$kept" | wc -l) inputs"
-  fi
+  {
+    echo "== $target: ${seconds}s from $(ls "$kept" | wc -l) kept inputs"
+    if ! "$dir/fuzz/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+        -print_final_stats=1 -artifact_prefix="$dir/artifacts/$target-" \
+        "$work/$target" >"$work/$target.log" 2>&1; then
+      tail -n 60 "$work/$target.log"
+      echo "test-fuzz: $target failed; input kept in $dir/artifacts/"
+      return 1
+    fi
+    grep -E '^stat::(number_of_executed_units|peak_rss_mb)' "$work/$target.log" | tr '\n' ' '
+    echo "corpus $(ls "$work/$target" | wc -l)"
+  } >"$work/$target.report" 2>&1
+}
+
+# Each target is one process: as many run at once as there are jobs.
+jobs=${JOBS:-$(nproc)}
+failed=0
+for ((first = 0; first < ${#targets[@]}; first += jobs)); do
+  batch=("${targets[@]:first:jobs}")
+  pids=()
+  for target in "${batch[@]}"; do
+    fuzz_one "$target" &
+    pids+=($!)
+  done
+  for i in "${!batch[@]}"; do
+    wait "${pids[$i]}" || failed=1
+    cat "$work/${batch[$i]}.report"
+  done
 done
+((failed == 0)) || exit 1
+if ((grow)); then
+  for target in "${targets[@]}"; do
+    kept=fuzz/corpus/$target
+    "$dir/fuzz/$target" -merge=1 -use_counters=0 "$kept" "$work/$target" >"$work/$target-merge.log" 2>&1
+    echo "== $target: kept corpus now $(ls "$kept" | wc -l) inputs"
+  done
+fi
 echo "Fuzzing passed."

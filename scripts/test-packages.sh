@@ -100,7 +100,7 @@ int main(void) {
 PROGRAM
 in_root sh -c 'gcc -Wall -Werror -o /tmp/checksum /tmp/checksum.c $(pkg-config --cflags --libs vardlink)' ||
   fail "the C program did not build"
-flags=$(in_root pkg-config --cflags --libs vardlink)
+flags=$(in_root pkg-config --cflags --libs vardlink | xargs)  # xargs drops the trailing space
 [[ $flags == "-lvardlink" ]] || fail "pkg-config gives '$flags', not just -lvardlink"
 got=$(in_root /tmp/checksum)
 [[ $got == "checksum "?? ]] || fail "the C program printed '$got'"
