@@ -14,8 +14,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTextDocument>
-#include <cstdint>
+#include <algorithm>
 #include <span>
+#include <vector>
 
 #include "group_box.h"
 #include "keyboard_controls.h"
@@ -262,16 +263,18 @@ void ChainFocus(const Window& description, const QHash<QString, QWidget*>& contr
 }  // namespace
 
 void LoadFaces(const Window& description) {
-  uint32_t used = 1u << static_cast<unsigned>(Face::kParent);  // the window's own font
-  auto note = [&used](std::span<const Control> controls) {
-    for (const Control& row : controls) used |= 1u << static_cast<unsigned>(row.look.face);
+  std::vector<Face> faces{Face::kParent};  // the window's own font
+  auto note = [&faces](std::span<const Control> controls) {
+    for (const Control& row : controls) {
+      if (std::find(faces.begin(), faces.end(), row.look.face) == faces.end()) {
+        faces.push_back(row.look.face);
+      }
+    }
   };
   note(description.controls);
   for (const Container& container : description.containers) note(container.controls);
   const QFont window_font = WindowFont(description);
-  for (unsigned face = 0; used >> face; ++face) {
-    if ((used >> face) & 1u) QFontMetrics(FaceFont(static_cast<Face>(face), window_font)).height();
-  }
+  for (Face face : faces) QFontMetrics(FaceFont(face, window_font)).height();
 }
 
 QStringList SplitItems(const char* items) {

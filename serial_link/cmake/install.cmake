@@ -24,8 +24,5 @@ install(FILES ${CMAKE_CURRENT_BINARY_DIR}/vardlinkConfig.cmake
 # pkg-config: absolute paths, so that pkg-config leaves out the system's
 # own directories (no -I/usr/include in a Debian install).
 set(VARDLINK_PC_DIR ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
-set(VARDLINK_PC_PREFIX "${CMAKE_INSTALL_PREFIX}")
-set(VARDLINK_PC_LIBDIR "${CMAKE_INSTALL_FULL_LIBDIR}")
-set(VARDLINK_PC_INCLUDEDIR "${CMAKE_INSTALL_FULL_INCLUDEDIR}")
 configure_file(${CMAKE_CURRENT_LIST_DIR}/vardlink.pc.in ${CMAKE_CURRENT_BINARY_DIR}/vardlink.pc @ONLY)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/vardlink.pc DESTINATION ${VARDLINK_PC_DIR})

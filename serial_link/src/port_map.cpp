@@ -184,7 +184,7 @@ Locations DefaultLocations(const Getenv& getenv) {
   locations.system_map = kSystemMapPath;
   const char* config = getenv("XDG_CONFIG_HOME");
   const char* home = getenv("HOME");
-  // The base directory specification: a relative XDG_CONFIG_HOME is ignored.
+  // As XDG does: a relative XDG_CONFIG_HOME is ignored.
   if (config && config[0] == '/') {
     locations.user_map = std::string(config) + "/vardlink/ports";
   } else if (home && *home) {
