@@ -8,6 +8,10 @@ endif()
 add_test(NAME spdx_lines COMMAND ${PROJECT_SOURCE_DIR}/scripts/check-spdx.sh)
 set_tests_properties(spdx_lines PROPERTIES LABELS packaging TIMEOUT 60)
 
+# Every test, fuzz target and benchmark source is built (or run by a script).
+add_test(NAME test_sources_built COMMAND ${PROJECT_SOURCE_DIR}/scripts/check-test-sources.sh)
+set_tests_properties(test_sources_built PROPERTIES LABELS packaging TIMEOUT 60)
+
 # debian/changelog carries the version of the top CMakeLists.txt.
 find_program(DPKG_PARSECHANGELOG dpkg-parsechangelog)
 if(DPKG_PARSECHANGELOG)

@@ -2,8 +2,9 @@
 # SPDX-License-Identifier: MIT
 # Builds the Debian packages from this tree (the package build skips the
 # tests, which scripts/test.sh runs) and checks them with lintian.
-# The build runs in a copy under build/packages/, which then holds the .deb,
-# .buildinfo and .changes files (debug symbols in build/packages/debug/). JOBS=n limits the build's parallelism.
+# The build runs in a copy under build/packages/, which then holds the .deb
+# files (the -dbgsym ones with the debug symbols among them), the .buildinfo
+# and the .changes that lists them all. JOBS=n limits the build's parallelism.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh build package
@@ -29,9 +30,14 @@ echo "== dpkg-buildpackage ($source $version)"
 mv "$out"/src/*.deb "$out"/src/*.buildinfo "$out"/src/*.changes "$out"/
 rm -rf "$out/src"
 
+# Every file that the .changes lists is beside it, as lintian, dcmd and
+# debsign expect.
+changes=$(ls "$out"/*.changes)
+awk '/^Files:/ { files = 1; next } /^[^ ]/ { files = 0 } files && NF == 5 { print $5 }' "$changes" |
+  while read -r file; do
+    [[ -f "$out/$file" ]] || { echo "package: $changes lists $file, which is not beside it" >&2; exit 1; }
+  done
+
 echo "== lintian"
-lintian --fail-on error --info "$out"/*.changes
-# Debug symbols apart, so that "apt install ./*.deb" takes the packages.
-mkdir -p "$out/debug"
-mv "$out"/*-dbgsym_*.deb "$out/debug/" 2>/dev/null || true
+lintian --fail-on error --info "$changes"
 ls -1 "$out"/*.deb

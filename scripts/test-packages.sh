@@ -71,7 +71,7 @@ done
 step "apt install ./*.deb"
 export DEBIAN_FRONTEND=noninteractive
 in_root apt-get update -q >/dev/null
-in_root sh -c 'cd /tmp/debs && DEBIAN_FRONTEND=noninteractive apt-get install -y -q ./*.deb gcc libc6-dev pkgconf man-db' \
+in_root sh -c 'cd /tmp/debs && DEBIAN_FRONTEND=noninteractive apt-get install -y -q ./*.deb gcc libc6-dev pkgconf cmake make man-db' \
   >"$work/apt-install.log" 2>&1 || fail "apt install failed: $(tail -n 20 "$work/apt-install.log")"
 
 step "--version of every program"
@@ -104,6 +104,22 @@ flags=$(in_root pkg-config --cflags --libs vardlink | xargs)  # xargs drops the 
 [[ $flags == "-lvardlink" ]] || fail "pkg-config gives '$flags', not just -lvardlink"
 got=$(in_root /tmp/checksum)
 [[ $got == "checksum "?? ]] || fail "the C program printed '$got'"
+
+step "a CMake project with find_package(vardlink 1 REQUIRED)"
+rm -rf "$root/tmp/consumer"
+cp -r serial_link/tests/install_consumer "$root/tmp/consumer"
+in_root sh -c 'cmake -S /tmp/consumer -B /tmp/consumer/build && cmake --build /tmp/consumer/build' \
+  >"$work/consumer.log" 2>&1 || fail "the CMake project did not build: $(tail -n 20 "$work/consumer.log")"
+got=$(in_root /tmp/consumer/build/checksum)
+[[ $got == 0x53 ]] || fail "the CMake-built program printed '$got'"
+
+step "the examples of libvardlink-dev"
+examples=/usr/share/doc/libvardlink-dev/examples
+for example in loopback.c loopback.py flow_bill.c flow_bill.py pty_loopback.py; do
+  [[ -f $root$examples/$example || -f $root$examples/$example.gz ]] || fail "$examples/$example is not installed"
+done
+in_root sh -c "cd /tmp && gcc -Wall -Werror -o loopback $examples/loopback.c \$(pkg-config --cflags --libs vardlink)" ||
+  fail "$examples/loopback.c did not build"
 
 step "menu entries"
 for entry in skarnel skarnel-virtual-display; do

@@ -35,7 +35,8 @@ inline bool On() {
   return s == State::kOn || Start();
 }
 
-// An argument of a call: a named number, or a pointer shown as given/NULL.
+// An argument of a call: a named number, or a pointer shown as "buffer" or
+// "NULL" (its address is never written).
 struct Arg {
   const char* name;
   long long value;
