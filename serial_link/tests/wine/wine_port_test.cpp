@@ -23,7 +23,10 @@ class WinePort : public PortTest {
   // Opens `argument` and sets 9600 8N1 with the short read time-out.
   void OpenAndSetUp(int32_t argument) {
     const int32_t handle = OpenCom232(argument);
-    ASSERT_NE(handle, -1) << argument;
+    const DWORD error = GetLastError();
+    // A failed open names the port and what the library and the system said.
+    ASSERT_NE(handle, -1) << "COM" << (argument & 0x0F) + 1 << ": last error " << error << " ("
+                          << SystemText(error) << "), message: " << OnlyMessage();
     ASSERT_NE(handle, 0) << argument;  // the program reads 0 as "no port"
     ASSERT_EQ(SetupCom232(9600, 8, 1, 0, kShortTimeoutMs), 1) << argument;
   }

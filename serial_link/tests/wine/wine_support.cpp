@@ -17,28 +17,6 @@ std::string ToUtf8(const wchar_t* wide, int length) {
   return utf8;
 }
 
-// Wine's mount manager creates the COM ports of the prefix's registry when
-// the first program of a new Wine server starts, while that program already
-// runs: under load a test could open COM1 before it exists. Wait until the
-// last port that wine_run.py maps can be opened (bounded), then start.
-class PortsCreated : public ::testing::Environment {
- public:
-  void SetUp() override {
-    const ULONGLONG give_up = GetTickCount64() + 60000;
-    for (;;) {
-      const HANDLE h = CreateFileA("\\\\.\\COM16", GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-      if (h != INVALID_HANDLE_VALUE) {
-        CloseHandle(h);
-        return;
-      }
-      if (GetTickCount64() >= give_up) return;  // the tests then say what fails
-      Sleep(20);
-    }
-  }
-};
-::testing::Environment* const ports_created = ::testing::AddGlobalTestEnvironment(new PortsCreated);
-
 }  // namespace
 
 void PortTest::SetUp() {
