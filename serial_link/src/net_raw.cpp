@@ -4,6 +4,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <thread>
 
@@ -59,26 +60,64 @@ size_t SocketTransport::Absorb(const uint8_t* in, size_t count) {
   return count;
 }
 
-Progress SocketTransport::Receive() {
-  if (failed_) {
-    errno = ECONNRESET;
-    return Progress::kFailed;
+Progress SocketTransport::Fail(int error) {
+  failure_ = error;
+  errno = error;
+  return Progress::kFailed;
+}
+
+void SocketTransport::NotePeak() {
+  peak_.received = std::max(peak_.received, received_.size());
+  peak_.queued = std::max(peak_.queued, queued_.size());
+}
+
+Progress SocketTransport::Receive(size_t limit, size_t* got) {
+  if (failure_ != 0) return Fail(failure_);
+  if (read_position_ > 0) {  // what was read makes room
+    received_.erase(received_.begin(), received_.begin() + static_cast<ptrdiff_t>(read_position_));
+    read_position_ = 0;
+  }
+  // Decoding never makes more data than it takes, nor more replies than
+  // kRepliesPerByte for each byte: a receive of `limit` bytes keeps both caps.
+  limit = std::min({limit, kReceiveChunk, kReceiveCap - received_.size(),
+                    (kQueueCap - queued_.size()) / kRepliesPerByte});
+  if (limit == 0) {
+    overflow_ = received_.size() >= kReceiveCap
+                    ? "over 64 KiB received while waiting for the server's answer"
+                    : "over 64 KiB of replies that the server does not read";
+    return Fail(EPROTO);
   }
   uint8_t chunk[kReceiveChunk];
   for (;;) {
-    const ssize_t n = recv(fd_, chunk, sizeof chunk, MSG_DONTWAIT);
+    const ssize_t n = recv(fd_, chunk, limit, MSG_DONTWAIT);
     if (n > 0) {
+      if (got) *got = static_cast<size_t>(n);
       size_t used = 0;
       while (used < static_cast<size_t>(n))
         used += Absorb(chunk + used, static_cast<size_t>(n) - used);
+      NotePeak();
       return Progress::kDone;
     }
-    if (n == 0) errno = ECONNRESET;  // closed by the server
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return Progress::kWouldBlock;
-    failed_ = true;
-    return Progress::kFailed;
+    if (n == 0) return Fail(ECONNRESET);  // closed by the server
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) return Progress::kWouldBlock;
+    return Fail(errno);
   }
+}
+
+bool SocketTransport::Enqueue(const std::vector<uint8_t>& bytes) {
+  if (failure_ != 0) {
+    Fail(failure_);
+    return false;
+  }
+  if (queued_.size() + bytes.size() > kQueueCap) {
+    overflow_ = "over 64 KiB of requests that the server does not read";
+    Fail(EPROTO);
+    return false;
+  }
+  queued_.insert(queued_.end(), bytes.begin(), bytes.end());
+  NotePeak();
+  return true;
 }
 
 Progress SocketTransport::SendQueued() {
@@ -92,12 +131,7 @@ Progress SocketTransport::SendQueued() {
       continue;
     }
     if (errno == EINTR) continue;
-    if (errno == EAGAIN || errno == EWOULDBLOCK) {
-      progress = Progress::kWouldBlock;
-    } else {
-      failed_ = true;
-      progress = Progress::kFailed;
-    }
+    progress = errno == EAGAIN || errno == EWOULDBLOCK ? Progress::kWouldBlock : Fail(errno);
     break;
   }
   queued_.erase(queued_.begin(), queued_.begin() + static_cast<ptrdiff_t>(sent));
@@ -109,6 +143,12 @@ bool SocketTransport::AwaitUntil(const std::function<bool()>& done, NetClock::ti
     const Progress sending = SendQueued();
     if (sending == Progress::kFailed) return false;
     if (sending == Progress::kDone && done()) return true;
+    // Every turn: a server that never lets the socket run dry must not
+    // stretch the wait.
+    if (NetClock::now() >= deadline) {
+      errno = ETIMEDOUT;
+      return false;
+    }
     const Progress receiving = Receive();
     if (receiving == Progress::kFailed) return false;
     if (receiving == Progress::kDone) continue;
@@ -128,33 +168,38 @@ void SocketTransport::DiscardReceived() {
 }
 
 bool SocketTransport::DrainSocket() {
-  for (;;) {
-    const Progress p = Receive();
+  int waiting = 0;
+  if (ioctl(fd_, FIONREAD, &waiting) != 0) waiting = 0;
+  for (auto left = static_cast<size_t>(std::max(waiting, 0)); left > 0;) {
+    size_t got = 0;
+    const Progress p = Receive(left, &got);
     DiscardReceived();
     if (p == Progress::kWouldBlock) return true;
     if (p == Progress::kFailed) return false;
+    left -= got;
   }
+  return true;
 }
 
 Progress SocketTransport::TryReadOne(uint8_t& byte) {
   std::lock_guard lock(mutex_);
-  for (;;) {
-    if (read_position_ < received_.size()) {
-      byte = received_[read_position_++];
-      if (read_position_ == received_.size()) DiscardReceived();
-      return Progress::kDone;
-    }
+  // Bytes that carry no data (a protocol's commands) are taken up to
+  // kReceiveCap a call; then the wait goes back to the caller, whose deadline
+  // counts, however fast the server sends them.
+  for (size_t taken = 0; read_position_ == received_.size();) {
+    if (taken >= kReceiveCap) return Progress::kWouldBlock;
     if (!queued_.empty() && SendQueued() == Progress::kFailed) return Progress::kFailed;
-    const Progress p = Receive();
-    if (p != Progress::kDone) return p;
+    size_t got = 0;
+    if (const Progress p = Receive(SIZE_MAX, &got); p != Progress::kDone) return p;
+    taken += got;
   }
+  byte = received_[read_position_++];
+  if (read_position_ == received_.size()) DiscardReceived();
+  return Progress::kDone;
 }
 
 Progress SocketTransport::ReadyToWrite() {
-  if (failed_) {
-    errno = ECONNRESET;
-    return Progress::kFailed;
-  }
+  if (failure_ != 0) return Fail(failure_);
   return queued_.empty() ? Progress::kDone : SendQueued();
 }
 
@@ -170,8 +215,7 @@ Progress SocketTransport::TryWrite(const uint8_t* data, uint32_t count, uint32_t
     }
     if (errno == EINTR) continue;
     if (errno == EAGAIN || errno == EWOULDBLOCK) return Progress::kWouldBlock;
-    failed_ = true;
-    return Progress::kFailed;
+    return Fail(errno);
   }
 }
 
@@ -195,7 +239,7 @@ void SocketTransport::WaitSent() {
 void SocketTransport::Close() {
   std::lock_guard lock(mutex_);
   if (fd_ < 0) return;
-  if (!queued_.empty() && !failed_) SendQueued();
+  if (!queued_.empty() && failure_ == 0) SendQueued();
   close(fd_);
   fd_ = -1;
 }
