@@ -16,6 +16,11 @@ namespace {
 constexpr size_t kReceiveChunk = 16384;
 constexpr std::chrono::milliseconds kSendDrainTimeout{1000};
 
+// "over 64 KiB" for a cap of 65536 bytes.
+std::string Kib(size_t cap) {
+  return "over " + std::to_string(cap / 1024) + " KiB";
+}
+
 int MillisecondsLeft(NetClock::time_point deadline) {
   const auto left =
       std::chrono::ceil<std::chrono::milliseconds>(deadline - NetClock::now()).count();
@@ -83,8 +88,8 @@ Progress SocketTransport::Receive(size_t limit, size_t* got) {
                     (kQueueCap - queued_.size()) / kRepliesPerByte});
   if (limit == 0) {
     overflow_ = received_.size() >= kReceiveCap
-                    ? "over 64 KiB received while waiting for the server's answer"
-                    : "over 64 KiB of replies that the server does not read";
+                    ? Kib(kReceiveCap) + " received while waiting for the server's answer"
+                    : Kib(kQueueCap) + " of replies that the server does not read";
     return Fail(EPROTO);
   }
   uint8_t chunk[kReceiveChunk];
@@ -111,7 +116,7 @@ bool SocketTransport::Enqueue(const std::vector<uint8_t>& bytes) {
     return false;
   }
   if (queued_.size() + bytes.size() > kQueueCap) {
-    overflow_ = "over 64 KiB of requests that the server does not read";
+    overflow_ = Kib(kQueueCap) + " of requests that the server does not read";
     Fail(EPROTO);
     return false;
   }

@@ -187,11 +187,11 @@ class Rfc2217Transport final : public SocketTransport {
 
 }  // namespace
 
-std::unique_ptr<Transport> StartRfc2217(int fd, std::string& problem) {
+std::unique_ptr<Transport> StartRfc2217(int fd, std::string& overflow) {
   auto transport = std::make_unique<Rfc2217Transport>(fd);
   if (!transport->Start()) {
     const int error = errno;
-    if (transport->Overflow()) problem = transport->Overflow();
+    overflow = transport->Overflow();
     transport->Close();
     errno = error;
     return nullptr;

@@ -65,8 +65,8 @@ class SocketTransport : public Transport {
     size_t queued = 0;
   };
   Held Peak() const { return peak_; }
-  // What overflowed, once the line has ended with EPROTO; else null.
-  const char* Overflow() const { return overflow_; }
+  // What overflowed, once the line has ended with EPROTO; else empty.
+  const std::string& Overflow() const { return overflow_; }
 
  protected:
   // Turns `count` bytes from the socket into data bytes in `received_`; a
@@ -108,12 +108,12 @@ class SocketTransport : public Transport {
   void NotePeak();
 
   Held peak_;
-  const char* overflow_ = nullptr;
+  std::string overflow_;
 };
 
 // rfc2217:// (net_rfc2217.cpp): negotiates with the server on the open
 // connection `fd`; null with errno set when it does not agree in time, and
-// for EPROTO `problem` says what overflowed.
-std::unique_ptr<Transport> StartRfc2217(int fd, std::string& problem);
+// for EPROTO `overflow` says what overflowed.
+std::unique_ptr<Transport> StartRfc2217(int fd, std::string& overflow);
 
 }  // namespace vardlink::posix

@@ -175,8 +175,7 @@ TEST(NetMisbehavingServerCaps, HeldBytesStayWithinTheCaps) {
     EXPECT_LE(socket.Peak().received, posix::kReceiveCap) << c.what;
     EXPECT_LE(socket.Peak().queued, posix::kQueueCap) << c.what;
     if (c.overflow) {
-      ASSERT_TRUE(socket.Overflow()) << c.what;
-      EXPECT_STREQ(socket.Overflow(), c.overflow) << c.what;
+      EXPECT_EQ(socket.Overflow(), c.overflow) << c.what;
     }
     transport->Close();
   }
