@@ -11,12 +11,11 @@
 #include <cstdint>
 #include <optional>
 
-#include "net_socket.h"
 #include "rfc2217.h"
 
 namespace {
 
-using namespace vardlink::posix;
+namespace rfc2217 = vardlink::posix::rfc2217;
 using rfc2217::Bytes;
 
 void Require(bool condition) {
@@ -43,7 +42,7 @@ Decoded Decode(const uint8_t* in, size_t count, size_t piece) {
     const size_t used = d.Feed(in + at, size, out.data, out.reply);
     Require(used >= 1 && used <= size);
     Require(out.data.size() - data_before <= used);
-    Require(out.reply.size() - reply_before <= kRepliesPerByte * used);
+    Require(out.reply.size() - reply_before <= rfc2217::kRepliesPerByte * used);
     at += used;
   }
   out.negotiated = d.Negotiated();

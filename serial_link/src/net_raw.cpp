@@ -82,10 +82,11 @@ Progress SocketTransport::Receive(size_t limit, size_t* got) {
     received_.erase(received_.begin(), received_.begin() + static_cast<ptrdiff_t>(read_position_));
     read_position_ = 0;
   }
-  // Decoding never makes more data than it takes, nor more replies than
-  // kRepliesPerByte for each byte: a receive of `limit` bytes keeps both caps.
-  limit = std::min({limit, kReceiveChunk, kReceiveCap - received_.size(),
-                    (kQueueCap - queued_.size()) / kRepliesPerByte});
+  // Absorb never makes more data than it takes, nor more replies than
+  // RepliesPerByte() for each byte: a receive of `limit` bytes keeps both caps.
+  limit = std::min({limit, kReceiveChunk, kReceiveCap - received_.size()});
+  if (const size_t per_byte = RepliesPerByte(); per_byte > 0)
+    limit = std::min(limit, (kQueueCap - queued_.size()) / per_byte);
   if (limit == 0) {
     overflow_ = received_.size() >= kReceiveCap
                     ? Kib(kReceiveCap) + " received while waiting for the server's answer"

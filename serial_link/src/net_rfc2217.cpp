@@ -164,6 +164,7 @@ class Rfc2217Transport final : public SocketTransport {
     }
     return used;
   }
+  size_t RepliesPerByte() const override { return rfc2217::kRepliesPerByte; }
 
  private:
   // How many of `data`'s bytes `sent` encoded bytes carry. When the send

@@ -33,9 +33,6 @@ inline constexpr size_t kReceiveCap = 64 * 1024;
 // The most bytes queued for the server (replies, requests) beyond what the
 // socket itself takes.
 inline constexpr size_t kQueueCap = 64 * 1024;
-// Bytes a protocol may queue for each byte it receives (a Telnet refusal of
-// three bytes, completed by the last byte of the command).
-inline constexpr size_t kRepliesPerByte = 3;
 
 // A connected, non-blocking TCP socket at descriptor 3 or above, or -1 with
 // errno set (ETIMEDOUT after `timeout`).
@@ -73,6 +70,8 @@ class SocketTransport : public Transport {
   // protocol also queues its replies in `queued_`. Returns the count used:
   // less than `count` stops the reading so the caller can look.
   virtual size_t Absorb(const uint8_t* in, size_t count);
+  // The most reply bytes that Absorb queues for each byte it takes.
+  virtual size_t RepliesPerByte() const { return 0; }
 
   // One non-blocking receive of at most `limit` bytes into the buffer (`got`
   // gets the count). kFailed (errno set) when the server has closed or reset
