@@ -134,12 +134,14 @@ TEST_F(NetMisbehavingServer, NullStringSendsNothing) {
 TEST(NetMisbehavingServerCaps, HeldBytesStayWithinTheCaps) {
   struct Case {
     const char* what;
+    const char* scheme;
     Script script;
     std::function<bool(posix::Transport&)> call;  // true when the call ended as it should
-    const char* overflow;                         // or null
+    const char* overflow;                         // what must have overflowed, or null
   };
   const Case cases[] = {
       {"set-up unanswered under data",
+       "rfc2217://",
        {kGreeting, nullptr, kData},
        [](posix::Transport& t) {
          LineSettings s;
@@ -148,10 +150,18 @@ TEST(NetMisbehavingServerCaps, HeldBytesStayWithinTheCaps) {
        },
        nullptr},
       {"purge unanswered under data",
+       "rfc2217://",
        {kGreeting, nullptr, kData},
        [](posix::Transport& t) { return t.PurgeReceive(); },
        nullptr},
+      // Discards what has arrived, not what keeps arriving.
+      {"raw purge under data",
+       "socket://",
+       {.stream = kData},
+       [](posix::Transport& t) { return t.PurgeReceive(); },
+       nullptr},
       {"reads while the server asks for options and does not read",
+       "rfc2217://",
        {kGreeting, nullptr, kUnknownOption, 0, false},
        [](posix::Transport& t) {
          uint8_t byte = 0;
@@ -168,7 +178,7 @@ TEST(NetMisbehavingServerCaps, HeldBytesStayWithinTheCaps) {
     ScriptedComServer server(c.script);
     std::string context;
     const std::unique_ptr<posix::Transport> transport =
-        posix::OpenNetworkTransport(server.Url(), context);
+        posix::OpenNetworkTransport(c.scheme + server.Endpoint(), context);
     ASSERT_TRUE(transport) << c.what;
     EXPECT_TRUE(c.call(*transport)) << c.what;
     const auto& socket = dynamic_cast<const posix::SocketTransport&>(*transport);
