@@ -146,6 +146,12 @@ int main(int argc, char** argv) {
   Ratio(reporter, "BM_NetSendString/4096", "rfc2217 SendString 4096 B vs write()", 1.10);
   Ratio(reporter, "BM_NetReadByteWaiting", "rfc2217 ReadByte vs poll()+read()", 1.10);
   Timeout(reporter, "BM_NetReadByteTimeout/1000", "rfc2217 time-out T=1000: time over T");
+  // Each against a server that never stops sending, beside a bare 1 s wait.
+  Ratio(reporter, "BM_NetWaitUnderStream/0", "rfc2217 stream: open vs 1 s poll()", 1.10);
+  Ratio(reporter, "BM_NetWaitUnderStream/1", "rfc2217 stream: set-up vs 1 s poll()", 1.10);
+  Ratio(reporter, "BM_NetWaitUnderStream/2", "rfc2217 stream: purge vs 1 s poll()", 1.10);
+  Ratio(reporter, "BM_NetWaitUnderStream/3", "rfc2217 stream: station call vs 1 s", 1.10);
+  Ratio(reporter, "BM_NetWaitUnderStream/4", "rfc2217 stream: ReadByte T=1000 vs 1 s", 1.10);
   Rs485(reporter);
   Journal(reporter);
   ShowCodepage(reporter);

@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: MIT
 // A network port (rfc2217:// through ser2net on the loopback) against bare
-// socket calls on the same connection, and its read time-out's accuracy.
+// socket calls on the same connection, and its read time-out's accuracy; and
+// its waits against a scripted server that never stops sending, beside a bare
+// wait of the same length.
 #include <poll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <benchmark/benchmark.h>
@@ -10,13 +14,16 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
 
 #include "bench_line.h"
 #include "paired_timing.h"
+#include "presenter_recorder.h"
 #include "pty_peer.h"
+#include "scripted_com_server.h"
 #include "ser2net_server.h"
 #include "vardlink.h"
 
@@ -24,6 +31,7 @@ namespace bench {
 namespace {
 
 using namespace std::chrono;
+using vardlink::test::ScriptedComServer;
 using vardlink::test::Ser2netServer;
 
 constexpr int kBatch = 16;
@@ -157,6 +165,91 @@ BENCHMARK(BM_NetReadByteTimeout)
     ->Arg(1000)
     ->Iterations(5)
     ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The peak resident size so far, in KiB.
+long PeakRssKib() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+// One wait of the port against a server that never stops sending: the call,
+// and what comes before it untimed (the open, a set-up).
+struct StreamedWait {
+  const char* name;
+  ScriptedComServer::Script script;
+  std::function<void()> before;
+  std::function<void()> call;
+};
+
+const std::vector<uint8_t> kStreamData = {0x55, 0xAA};
+const std::vector<uint8_t> kStreamNops = {255, 241};
+
+const StreamedWait kStreamedWaits[] = {
+    {"open, Telnet commands and no greeting",
+     {.stream = kStreamNops},
+     [] {},
+     [] { OpenCom232(0); }},
+    {"set-up unanswered, Telnet commands",
+     {ScriptedComServer::AgreeingGreeting(), nullptr, kStreamNops},
+     [] { OpenCom232(0); },
+     [] { SetupCom232(9600, 8, 1, 0, 100); }},
+    {"purge unanswered, data",
+     {ScriptedComServer::AgreeingGreeting(), nullptr, kStreamData},
+     [] { OpenCom232(0); },
+     [] { EmptyCom232(); }},
+    {"station call, its purge unanswered, data",
+     {ScriptedComServer::AgreeingGreeting(), nullptr, kStreamData},
+     [] { OpenCom232(16); },
+     [] { RS485_CallECR(1); }},
+    {"1000 ms read, Telnet commands",
+     {ScriptedComServer::AgreeingGreeting(), ScriptedComServer::Echo, kStreamNops, 5},
+     [] {
+       OpenCom232(0);
+       SetupCom232(9600, 8, 1, 0, 1000);
+     },
+     [] { ReadByte(); }},
+};
+
+// Each of the port's 1-second waits under an endless stream, beside a bare
+// 1-second poll() on a silent socket; rss_growth_kib is how far the process's
+// peak resident size rose over the run.
+void BM_NetWaitUnderStream(benchmark::State& state) {
+  const StreamedWait& wait = kStreamedWaits[state.range(0)];
+  state.SetLabel(wait.name);
+  vardlink::test::PresenterRecorder presenter;  // the failed open's message
+  int silent[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, silent) != 0) {
+    state.SkipWithError("no socket pair");
+    return;
+  }
+  std::unique_ptr<ScriptedComServer> server;
+  const long rss_before = PeakRssKib();
+  RunPaired(
+      state, 1,
+      [&] {
+        CloseCom232();
+        server.reset();
+        server = std::make_unique<ScriptedComServer>(wait.script);
+        setenv("VARDLINK_COM1", server->Url().c_str(), 1);
+        wait.before();
+      },
+      wait.call,
+      [&] {
+        pollfd p{silent[0], POLLIN, 0};
+        benchmark::DoNotOptimize(poll(&p, 1, 1000));
+      });
+  CloseCom232();
+  server.reset();
+  close(silent[0]);
+  close(silent[1]);
+  state.counters["rss_growth_kib"] = static_cast<double>(PeakRssKib() - rss_before);
+}
+BENCHMARK(BM_NetWaitUnderStream)
+    ->DenseRange(0, 4)
+    ->Iterations(3)
+    ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -5,7 +5,7 @@
 # so the repository does not grow. A crash, a leak, an access out of bounds
 # or undefined behaviour fails the step; the failing input is kept in
 # build/fuzz/artifacts.
-#   FUZZ_SECONDS=n   time per target (default 6, five targets)
+#   FUZZ_SECONDS=n   time per target (default 6, six targets)
 #   --grow           merge into fuzz/corpus the inputs that reach code the kept
 #                    ones do not (edges only, so the kept corpus stays small)
 set -euo pipefail
@@ -15,7 +15,8 @@ dir=${SKARNEL_FUZZ_BUILD_DIR:-build/fuzz}
 seconds=${FUZZ_SECONDS:-6}
 grow=0
 [[ "${1:-}" == "--grow" ]] && grow=1
-targets=(fuzz_memo_line fuzz_checksum fuzz_read_stream fuzz_get_flow_bill fuzz_port_map)
+targets=(fuzz_memo_line fuzz_checksum fuzz_read_stream fuzz_get_flow_bill fuzz_port_map
+  fuzz_rfc2217_decoder)
 
 CC=clang CXX=clang++ cmake -S . -B "$dir" -DSKARNEL_FUZZ=ON -DSKARNEL_TESTS=OFF >/dev/null
 cmake --build "$dir" -j "${JOBS:-$(nproc)}" --target fuzz_targets

@@ -44,7 +44,7 @@ cmake -S . -B build/tsan -DSKARNEL_TESTS=ON "${test_build[@]}" -DSKARNEL_LIBRARY
   -DSKARNEL_SANITIZE=thread
 cmake --build build/tsan -j "$jobs" --target vardlink_fault_tests vardlink_net_tests
 TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build/tsan --output-on-failure -j "$jobs" \
-  --timeout 120 -R 'CrossThread|ServerStopped|NetRfc2217Answers'
+  --timeout 120 -R 'CrossThread|ServerStopped|NetRfc2217Answers|NetMisbehaving'
 for step in scripts/test-*.sh; do
   [[ -x "$step" ]] || continue
   [[ -n "$packages_pid" && "$step" == scripts/test-packages.sh ]] && continue

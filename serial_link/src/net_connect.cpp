@@ -124,8 +124,11 @@ std::unique_ptr<Transport> OpenNetworkTransport(const std::string& url,
     if (!lookup_problem.empty()) error_context += " (" + lookup_problem + ")";
     return nullptr;
   }
-  if (parsed->protocol == NetProtocol::kRfc2217) return StartRfc2217(fd);
-  return std::make_unique<SocketTransport>(fd);
+  if (parsed->protocol != NetProtocol::kRfc2217) return std::make_unique<SocketTransport>(fd);
+  std::string overflow;
+  std::unique_ptr<Transport> transport = StartRfc2217(fd, overflow);
+  if (!overflow.empty()) error_context += " (" + overflow + ")";
+  return transport;
 }
 
 }  // namespace vardlink::posix

@@ -51,7 +51,9 @@ class Rfc2217Transport final : public SocketTransport {
   // Greets the server and waits for it to agree.
   bool Start() {
     std::lock_guard lock(mutex_);
-    decoder_.AppendGreeting(queued_);
+    rfc2217::Bytes greeting;
+    decoder_.AppendGreeting(greeting);
+    if (!Enqueue(greeting)) return false;
     const bool agreed = AwaitUntil([this] { return decoder_.Negotiated() || decoder_.Refused(); },
                                    NetClock::now() + kAnswerTimeout);
     if (agreed && decoder_.Negotiated()) return true;
@@ -79,10 +81,12 @@ class Rfc2217Transport final : public SocketTransport {
                                 {Command::kSetParity, *parity},
                                 {Command::kSetStopSize, *stop},
                                 {Command::kSetControl, rfc2217::kControlNoFlow}};
+    rfc2217::Bytes out;
     for (const Request& r : requests) {
       decoder_.ClearAnswer(r.command);
-      rfc2217::AppendRequest(r.command, r.value, queued_);
+      rfc2217::AppendRequest(r.command, r.value, out);
     }
+    if (!Enqueue(out)) return false;
     const bool answered = AwaitUntil(
         [&] {
           for (const Request& r : requests) {
@@ -100,8 +104,9 @@ class Rfc2217Transport final : public SocketTransport {
     }
     settings_ = s;
     if (s.rts_enable) {
-      rfc2217::AppendRequest(Command::kSetControl, rfc2217::kControlRtsOn, queued_);
-      if (SendQueued() == Progress::kFailed) return false;
+      rfc2217::Bytes rts;
+      rfc2217::AppendRequest(Command::kSetControl, rfc2217::kControlRtsOn, rts);
+      if (!Enqueue(rts) || SendQueued() == Progress::kFailed) return false;
     }
     return true;
   }
@@ -111,6 +116,7 @@ class Rfc2217Transport final : public SocketTransport {
     written = 0;
     if (const Progress p = ReadyToWrite(); p != Progress::kDone) return p;
     if (count > kWriteChunk) count = kWriteChunk;
+    if (count == 0) return Progress::kDone;  // nothing to send (data may be null)
     const uint8_t* out = data;
     size_t out_size = count;
     if (std::memchr(data, rfc2217::kIac, count)) {
@@ -125,8 +131,7 @@ class Rfc2217Transport final : public SocketTransport {
     } while (n < 0 && errno == EINTR);
     if (n < 0) {
       if (errno == EAGAIN || errno == EWOULDBLOCK) return Progress::kWouldBlock;
-      failed_ = true;
-      return Progress::kFailed;
+      return Fail(errno);
     }
     written = out == data ? static_cast<uint32_t>(n) : SourceCount(data, static_cast<size_t>(n));
     return Progress::kDone;
@@ -135,27 +140,31 @@ class Rfc2217Transport final : public SocketTransport {
   bool PurgeReceive() override {
     std::lock_guard lock(mutex_);
     decoder_.ClearAnswer(Command::kPurgeData);
-    rfc2217::AppendRequest(Command::kPurgeData, rfc2217::kPurgeReceive, queued_);
+    rfc2217::Bytes request;
+    rfc2217::AppendRequest(Command::kPurgeData, rfc2217::kPurgeReceive, request);
+    if (!Enqueue(request)) return false;
+    // What arrives before the answer left the server before its purge: it is
+    // discarded as it comes, so that none of it is held.
     purging_ = true;
-    // What arrives before the answer left the server before its purge.
+    DiscardReceived();
     const bool answered =
         AwaitUntil([this] { return !purging_; }, NetClock::now() + kAnswerTimeout);
     purging_ = false;
     if (answered) return true;
     if (errno != ETIMEDOUT) return false;
-    DiscardReceived();  // no answer: at least nothing that has arrived stays
-    return DrainSocket();
+    return DrainSocket();  // no answer: at least nothing that has arrived stays
   }
 
  protected:
   size_t Absorb(const uint8_t* in, size_t count) override {
     const size_t used = decoder_.Feed(in, count, received_, queued_);
-    if (purging_ && decoder_.Answer(Command::kPurgeData)) {
+    if (purging_) {
       DiscardReceived();
-      purging_ = false;
+      if (decoder_.Answer(Command::kPurgeData)) purging_ = false;
     }
     return used;
   }
+  size_t RepliesPerByte() const override { return rfc2217::kRepliesPerByte; }
 
  private:
   // How many of `data`'s bytes `sent` encoded bytes carry. When the send
@@ -179,10 +188,11 @@ class Rfc2217Transport final : public SocketTransport {
 
 }  // namespace
 
-std::unique_ptr<Transport> StartRfc2217(int fd) {
+std::unique_ptr<Transport> StartRfc2217(int fd, std::string& overflow) {
   auto transport = std::make_unique<Rfc2217Transport>(fd);
   if (!transport->Start()) {
     const int error = errno;
+    overflow = transport->Overflow();
     transport->Close();
     errno = error;
     return nullptr;

@@ -169,7 +169,11 @@ class PosixPlatform final : public Platform {
       if (progress == Progress::kDone) return true;
       if (progress == Progress::kFailed) return FailWith(errno, false);
       // The queue is full: wait for room, then report what went.
-      if (!deadline) deadline = Clock::now() + std::chrono::milliseconds(kWriteWaitMs);
+      if (!deadline) {
+        deadline = Clock::now() + std::chrono::milliseconds(kWriteWaitMs);
+      } else if (Clock::now() >= *deadline) {
+        return true;  // ready every time, and never taking: the deadline still counts
+      }
       const Wait wait = WaitUnlocked(lock, POLLOUT, *deadline);
       if (generation != generation_) return FailWith(EBADF, false);  // closed meanwhile
       if (wait == Wait::kGone) return FailWith(errno, false);
@@ -190,7 +194,11 @@ class PosixPlatform final : public Platform {
         return true;
       }
       if (progress == Progress::kFailed) return FailWith(errno, false);
-      if (!deadline) deadline = Clock::now() + std::chrono::milliseconds(ReadWaitMs(timeouts_));
+      if (!deadline) {
+        deadline = Clock::now() + std::chrono::milliseconds(ReadWaitMs(timeouts_));
+      } else if (Clock::now() >= *deadline) {
+        return true;  // readable every time (a network port's commands) but no data byte
+      }
       const Wait wait = WaitUnlocked(lock, POLLIN, *deadline);
       if (generation != generation_) return true;  // purged or closed meanwhile: no byte
       if (wait == Wait::kGone) return FailWith(errno, false);

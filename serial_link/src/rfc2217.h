@@ -50,6 +50,9 @@ inline constexpr uint8_t kStopOne = 1, kStopTwo = 2, kStopOneAndHalf = 3;
 inline constexpr uint8_t kControlNoFlow = 1, kControlRtsOn = 11, kControlRtsOff = 12;
 inline constexpr uint8_t kPurgeReceive = 1;
 
+// A reply is three bytes, and the last byte of a command can complete it.
+inline constexpr size_t kRepliesPerByte = 3;
+
 // Appends `count` data bytes with every 0xFF doubled.
 void AppendData(const uint8_t* data, size_t count, Bytes& out);
 
@@ -67,7 +70,9 @@ class Decoder {
   // Takes bytes from the server: data bytes go to `data`, replies to its
   // option negotiation to `reply`. Stops after a complete sub-negotiation, so
   // that the caller can see an answer at its place in the data; returns the
-  // count of bytes consumed.
+  // count of bytes consumed (at least one when `count` is not 0). Each call
+  // adds at most one data byte and kRepliesPerByte reply bytes for each byte
+  // it consumes.
   size_t Feed(const uint8_t* in, size_t count, Bytes& data, Bytes& reply);
 
   // Binary both ways and COM-PORT-OPTION agreed.

@@ -3,117 +3,22 @@
 // server on the loopback: a set-up holds only when every setting comes back
 // as asked, an RTS request needs no answer, and a server that refuses COM
 // Port Control is refused at the open.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdlib>
-#include <functional>
 #include <optional>
-#include <string>
-#include <thread>
-#include <vector>
 
 #include "presenter_recorder.h"
 #include "rfc2217.h"
+#include "scripted_com_server.h"
 #include "vardlink.h"
 
 namespace vardlink::test {
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using Bytes = ScriptedComServer::Bytes;
+using Policy = ScriptedComServer::Policy;
 namespace telnet = posix::rfc2217;
-
-// The server's answer to request `command` with `value`; nothing for none.
-using Policy = std::function<std::optional<uint32_t>(uint8_t command, uint32_t value)>;
-
-// Accepts one connection, greets with `greeting`, answers requests by
-// `policy` until the client goes.
-class ScriptedComServer {
- public:
-  ScriptedComServer(Bytes greeting, Policy policy) : greeting_(std::move(greeting)) {
-    listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof a;
-    bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    listen(listener_, 1);
-    getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &size);
-    port_ = ntohs(a.sin_port);
-    thread_ = std::thread([this, policy] { Serve(policy); });
-  }
-  ~ScriptedComServer() {
-    stop_ = true;
-    thread_.join();
-    close(listener_);
-  }
-  std::string Url() const { return "rfc2217://127.0.0.1:" + std::to_string(port_); }
-
- private:
-  void Serve(const Policy& policy) {
-    pollfd p{listener_, POLLIN, 0};
-    while (!stop_ && poll(&p, 1, 20) == 0) {
-    }
-    if (stop_) return;
-    const int fd = accept(listener_, nullptr, nullptr);
-    send(fd, greeting_.data(), greeting_.size(), MSG_NOSIGNAL);
-    Bytes sub;
-    bool in_sub = false, after_iac = false;
-    uint8_t buffer[512];
-    while (!stop_) {
-      pollfd q{fd, POLLIN, 0};
-      if (poll(&q, 1, 20) == 0) continue;
-      const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
-      if (n <= 0) break;
-      for (ssize_t i = 0; i < n; ++i) {
-        const uint8_t b = buffer[i];
-        if (after_iac) {
-          after_iac = false;
-          if (b == telnet::kSb) {
-            in_sub = true;
-            sub.clear();
-          } else if (b == telnet::kSe && in_sub) {
-            in_sub = false;
-            Answer(fd, sub, policy);
-          } else if (b == telnet::kIac && in_sub) {
-            sub.push_back(b);
-          }
-        } else if (b == telnet::kIac) {
-          after_iac = true;
-        } else if (in_sub) {
-          sub.push_back(b);
-        }
-      }
-    }
-    close(fd);
-  }
-
-  static void Answer(int fd, const Bytes& sub, const Policy& policy) {
-    if (sub.size() < 3 || sub[0] != telnet::kComPort) return;
-    uint32_t value = 0;
-    for (size_t i = 2; i < sub.size(); ++i) value = (value << 8) | sub[i];
-    const std::optional<uint32_t> answer = policy(sub[1], value);
-    if (!answer) return;
-    Bytes out;
-    telnet::AppendRequest(static_cast<telnet::Command>(sub[1]), *answer, out);
-    out[3] = static_cast<uint8_t>(sub[1] + telnet::kServerOffset);
-    send(fd, out.data(), out.size(), MSG_NOSIGNAL);
-  }
-
-  Bytes greeting_;
-  int listener_ = -1;
-  uint16_t port_ = 0;
-  std::atomic<bool> stop_{false};
-  std::thread thread_;
-};
-
-const Bytes kAgreeingGreeting = {255, 253, 0, 255, 251, 0, 255, 253, 44};
 
 constexpr uint8_t kBaud = 1, kParity = 3, kControl = 5;
 
@@ -124,7 +29,7 @@ TEST(NetRfc2217Answers, SetUpHoldsOnlyWhenEverySettingComesBackAsAsked) {
     Policy policy;
     int32_t expected;
   };
-  const auto echo = [](uint8_t, uint32_t v) -> std::optional<uint32_t> { return v; };
+  const Policy echo = ScriptedComServer::Echo;
   const Case cases[] = {
       {"all as asked", 0, echo, 1},
       {"another speed", 0,
@@ -150,7 +55,7 @@ TEST(NetRfc2217Answers, SetUpHoldsOnlyWhenEverySettingComesBackAsAsked) {
        1},
   };
   for (const Case& c : cases) {
-    ScriptedComServer server(kAgreeingGreeting, c.policy);
+    ScriptedComServer server({ScriptedComServer::AgreeingGreeting(), c.policy});
     setenv("VARDLINK_COM1", server.Url().c_str(), 1);
     ASSERT_GE(OpenCom232(c.port), 3) << c.what;
     EXPECT_EQ(SetupCom232(115200, 8, 1, 2, 100), c.expected) << c.what;
@@ -163,7 +68,7 @@ TEST(NetRfc2217Answers, SetUpHoldsOnlyWhenEverySettingComesBackAsAsked) {
 TEST(NetRfc2217Answers, ServerWithoutComPortControlIsRefusedAtTheOpen) {
   PresenterRecorder presenter;
   const Bytes refusing = {255, 253, 0, 255, 251, 0, 255, 254, 44};
-  ScriptedComServer server(refusing, [](uint8_t, uint32_t v) { return std::optional(v); });
+  ScriptedComServer server({refusing, ScriptedComServer::Echo});
   setenv("VARDLINK_COM1", server.Url().c_str(), 1);
   EXPECT_EQ(OpenCom232(0), -1);
   unsetenv("VARDLINK_COM1");
