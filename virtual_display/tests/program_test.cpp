@@ -159,6 +159,14 @@ TEST_F(HeadlessTest, LogsSkarnelsCommandsByNameAndWritesTheFace) {
   for (int i = 0; i < 100 && FaceText().find("SELF TEST") == std::string::npos; ++i)
     display_.waitForFinished(50);
   EXPECT_NE(FaceText().find("SELF TEST"), std::string::npos) << FaceText();
+  // The log is written in pieces; a quiet line has it written out.
+  auto logged = [&] {
+    std::ifstream in(log_);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  for (int i = 0; i < 200 && logged().find("\tSelf test\t") == std::string::npos; ++i)
+    display_.waitForFinished(50);
+  EXPECT_NE(logged().find("\tSelf test\t"), std::string::npos) << logged();
   send(std::end(cases)[-1].bytes);
   close(fd);
   EndWithTerm();
