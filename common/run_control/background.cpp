@@ -43,7 +43,7 @@ std::string PidText() {
 
 }  // namespace
 
-bool Launch::Begin(bool background, const std::string& pid_file, std::string& error) {
+bool Launch::Begin(bool background, std::string& error) {
   if (background) {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) {
@@ -66,6 +66,10 @@ bool Launch::Begin(bool background, const std::string& pid_file, std::string& er
     // are not the stand-in's.
     setsid();
   }
+  return true;
+}
+
+bool Launch::WritePidFile(const std::string& pid_file, std::string& error) {
   if (pid_file.empty()) return true;
   const int fd =
       open(pid_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);

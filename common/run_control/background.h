@@ -20,9 +20,12 @@ class Launch {
   // Ready() and then exits with 0, or exits with the child's status when the
   // child ended before that (its messages are on the same standard error).
   // Returns in the child, or at once without `background`. Call it before any
-  // thread is started. Then writes this process's id to `pid_file` unless
-  // that is empty; false and a message naming the file when it cannot.
-  bool Begin(bool background, const std::string& pid_file, std::string& error);
+  // thread is started.
+  bool Begin(bool background, std::string& error);
+
+  // Writes this process's id to `path` unless that is empty; false and a
+  // message naming the file when it cannot.
+  bool WritePidFile(const std::string& path, std::string& error);
 
   // The program is ready: standard output is flushed and, in the background,
   // standard input (and standard output unless `keep_output`) becomes
