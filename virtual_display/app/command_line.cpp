@@ -29,8 +29,9 @@ struct Parser {
   QCommandLineOption baud{"baud", "Line speed for --device, any rate (default 9600).", "N"};
   QCommandLineOption headless{"headless", "Run without a window (no display server needed)."};
   QCommandLineOption log{"log",
-                         "Write every monitor entry to FILE as it happens, one a line: time, "
-                         "command, detail, bytes in hex, separated by tabs. - is standard output.",
+                         "Write every monitor entry to FILE, one a line: time, command, detail, "
+                         "bytes in hex, separated by tabs; written whenever the line goes quiet. "
+                         "- is standard output.",
                          "FILE"};
   QCommandLineOption face{"face", "Write the face's rows to FILE whenever they change.", "FILE"};
   QCommandLineOption quit_after{"quit-after-ms", "End after N milliseconds.", "N"};
