@@ -146,11 +146,12 @@ std::optional<DeviceEnd> OpenRawPair(std::string& error) {
   }
   DeviceEnd end(pair->master_fd, pair->terminal_fd, std::move(pair->terminal_path));
   // Every close of the terminal end by another program; this end's own
-  // descriptor stays open until the end.
+  // descriptor stays open until the end. Without a watch (the user's inotify
+  // instances used up) the line works as well, only without the discard.
   end.watch_fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-  if (end.watch_fd_ < 0 || inotify_add_watch(end.watch_fd_, end.path_.c_str(), IN_CLOSE) < 0) {
-    error = Failure(end.path_ + ": inotify");
-    return std::nullopt;
+  if (end.watch_fd_ >= 0 && inotify_add_watch(end.watch_fd_, end.path_.c_str(), IN_CLOSE) < 0) {
+    close(end.watch_fd_);
+    end.watch_fd_ = -1;
   }
   return end;
 }

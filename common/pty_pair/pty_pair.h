@@ -51,7 +51,7 @@ class DeviceEnd {
   void ReleaseExclusiveIfUnheld();
 
   // For a pseudo-terminal, a descriptor that becomes readable when a program
-  // closes the terminal end; -1 for a device.
+  // closes the terminal end; -1 for a device (or when no watch could be set).
   int CloseWatchFd() const { return watch_fd_; }
   // Takes what CloseWatchFd() announced. When a program closed the terminal
   // end, what was written to it and not read is discarded, so that the next
