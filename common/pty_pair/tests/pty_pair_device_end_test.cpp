@@ -101,6 +101,32 @@ TEST(DeviceEnd, DeviceOpensAtAnySpeedOrSaysWhatFailed) {
   ClosePtyPair(*pair);
 }
 
+// What the device end wrote and a program did not read before it closed the
+// terminal is gone for the next program; while it holds the terminal, kept.
+TEST(DeviceEnd, DiscardsWhatAProgramThatClosedTheTerminalDidNotRead) {
+  const struct {
+    const char* program;
+    bool closes;
+  } cases[] = {{"closes", true}, {"stays", false}};
+  for (const auto& c : cases) {
+    std::string error;
+    std::optional<DeviceEnd> end = OpenRawPair(error);
+    ASSERT_TRUE(end) << error;
+    ASSERT_GE(end->CloseWatchFd(), 0);
+    const int first = open(end->Path().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(first, 0);
+    ASSERT_EQ(write(end->Fd(), "\x01\x06", 2), 2);
+    if (c.closes) close(first);
+    pollfd watch{end->CloseWatchFd(), POLLIN, 0};
+    EXPECT_EQ(poll(&watch, 1, c.closes ? 2000 : 0), c.closes ? 1 : 0) << c.program;
+    EXPECT_EQ(end->TakeClose(), c.closes) << c.program;
+    const int next = c.closes ? open(end->Path().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC) : first;
+    ASSERT_GE(next, 0);
+    EXPECT_EQ(ReadBytes(next, 2).size(), c.closes ? 0u : 2u) << c.program;
+    close(next);
+  }
+}
+
 // A user outside the device's group is told which group to join, in the
 // library's words. The child drops from root to "nobody".
 TEST(DeviceEnd, DeviceWithoutAccessNamesTheGroupToJoin) {
