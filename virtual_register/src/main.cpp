@@ -50,8 +50,7 @@ int main(int argc, char** argv) {
 
   // Destroyed last: the pid file goes once the rest is cleaned up.
   run_control::Launch launch;
-  if (!launch.Begin(options->background, error) ||
-      !launch.WritePidFile(options->pid_file, error))
+  if (!launch.Begin(options->background, error) || !launch.WritePidFile(options->pid_file, error))
     return Fail(error);
   run_control::StopSignals stop_signals;
   if (stop_signals.Fd() < 0) return Fail("pipe failed");
