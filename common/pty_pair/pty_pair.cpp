@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <utility>
 
+#include "device_access.h"
 #include "posix_speed.h"
 
 namespace pty_pair {
@@ -82,7 +84,8 @@ DeviceEnd::DeviceEnd(int fd, int terminal_fd, std::string path)
 DeviceEnd::DeviceEnd(DeviceEnd&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),
       terminal_fd_(std::exchange(other.terminal_fd_, -1)),
-      path_(std::move(other.path_)) {}
+      path_(std::move(other.path_)),
+      watch_fd_(std::exchange(other.watch_fd_, -1)) {}
 
 DeviceEnd& DeviceEnd::operator=(DeviceEnd&& other) noexcept {
   if (this != &other) {
@@ -90,6 +93,7 @@ DeviceEnd& DeviceEnd::operator=(DeviceEnd&& other) noexcept {
     fd_ = std::exchange(other.fd_, -1);
     terminal_fd_ = std::exchange(other.terminal_fd_, -1);
     path_ = std::move(other.path_);
+    watch_fd_ = std::exchange(other.watch_fd_, -1);
   }
   return *this;
 }
@@ -99,9 +103,28 @@ DeviceEnd::~DeviceEnd() {
 }
 
 void DeviceEnd::Close() {
+  if (watch_fd_ >= 0) close(watch_fd_);
   if (terminal_fd_ >= 0) close(terminal_fd_);
   if (fd_ >= 0) close(fd_);
-  terminal_fd_ = fd_ = -1;
+  watch_fd_ = terminal_fd_ = fd_ = -1;
+}
+
+bool DeviceEnd::TakeClose() {
+  if (watch_fd_ < 0) return false;
+  bool closed = false;
+  alignas(inotify_event) char events[4096];
+  for (ssize_t n; (n = read(watch_fd_, events, sizeof events)) > 0;) {
+    for (ssize_t at = 0; at < n;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+      if (event->mask & IN_CLOSE) closed = true;
+      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+    }
+  }
+  if (!closed) return false;
+  // The bytes wait in the terminal end's input, which this end holds open.
+  tcflush(terminal_fd_, TCIFLUSH);
+  ReleaseExclusiveIfUnheld();
+  return true;
 }
 
 void DeviceEnd::ReleaseExclusiveIfUnheld() {
@@ -121,7 +144,16 @@ std::optional<DeviceEnd> OpenRawPair(std::string& error) {
     ClosePtyPair(*pair);
     return std::nullopt;
   }
-  return DeviceEnd(pair->master_fd, pair->terminal_fd, std::move(pair->terminal_path));
+  DeviceEnd end(pair->master_fd, pair->terminal_fd, std::move(pair->terminal_path));
+  // Every close of the terminal end by another program; this end's own
+  // descriptor stays open until the end. Without a watch (the user's inotify
+  // instances used up) the line works as well, only without the discard.
+  end.watch_fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (end.watch_fd_ >= 0 && inotify_add_watch(end.watch_fd_, end.path_.c_str(), IN_CLOSE) < 0) {
+    close(end.watch_fd_);
+    end.watch_fd_ = -1;
+  }
+  return end;
 }
 
 std::optional<DeviceEnd> OpenRawDevice(const std::string& path, uint32_t baud, std::string& error) {
@@ -132,7 +164,14 @@ std::optional<DeviceEnd> OpenRawDevice(const std::string& path, uint32_t baud, s
   const std::string where = path + " at " + std::to_string(baud) + " baud";
   const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
+    const int open_error = errno;
     error = Failure(where);
+    // The group that would let the user in, as the library says it.
+    if (open_error == EACCES) {
+      const std::string advice =
+          vardlink::port_map::GroupAdvice(vardlink::port_map::CheckAccess(path));
+      if (!advice.empty()) error += "\n" + advice;
+    }
     return std::nullopt;
   }
   DeviceEnd end(fd, -1, path);

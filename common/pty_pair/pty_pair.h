@@ -50,6 +50,14 @@ class DeviceEnd {
   // terminal's flock, which a serial port's owner takes beside the flag.
   void ReleaseExclusiveIfUnheld();
 
+  // For a pseudo-terminal, a descriptor that becomes readable when a program
+  // closes the terminal end; -1 for a device (or when no watch could be set).
+  int CloseWatchFd() const { return watch_fd_; }
+  // Takes what CloseWatchFd() announced. When a program closed the terminal
+  // end, what was written to it and not read is discarded, so that the next
+  // program to open it starts on a clean line, and true is returned.
+  bool TakeClose();
+
  private:
   friend std::optional<DeviceEnd> OpenRawPair(std::string& error);
   friend std::optional<DeviceEnd> OpenRawDevice(const std::string& path, uint32_t baud,
@@ -60,6 +68,7 @@ class DeviceEnd {
   int fd_;
   int terminal_fd_;
   std::string path_;
+  int watch_fd_ = -1;
 };
 
 // A pseudo-terminal pair, both ends raw. The terminal end is held open, so

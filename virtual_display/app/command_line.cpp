@@ -23,22 +23,30 @@ std::optional<int> NonNegativeNumber(const std::string& text) {
 struct Parser {
   QCommandLineParser parser;
   QCommandLineOption help{{"h", "help"}, "Show this help and end."};
-  QCommandLineOption version{{"v", "version"}, "Show the version and end."};
+  QCommandLineOption version{{"v", "V", "version"}, "Show the version and end."};
   QCommandLineOption link{"link", "Also put a symbolic link to the terminal at PATH.", "PATH"};
   QCommandLineOption device{"device", "Listen on an existing serial device instead.", "PATH"};
   QCommandLineOption baud{"baud", "Line speed for --device, any rate (default 9600).", "N"};
   QCommandLineOption headless{"headless", "Run without a window (no display server needed)."};
   QCommandLineOption log{"log",
-                         "Write every monitor entry to FILE as it happens, one a line: time, "
-                         "command, detail, bytes in hex, separated by tabs. - is standard output.",
+                         "Write every monitor entry to FILE, one a line: time, command, detail, "
+                         "bytes in hex, separated by tabs; written whenever the line goes quiet. "
+                         "- is standard output.",
                          "FILE"};
   QCommandLineOption face{"face", "Write the face's rows to FILE whenever they change.", "FILE"};
   QCommandLineOption quit_after{"quit-after-ms", "End after N milliseconds.", "N"};
+  QCommandLineOption background{
+      "background",
+      "Run in the background: return once the terminal and the link are ready, with their "
+      "lines printed."};
+  QCommandLineOption pid_file{"pid-file", "Write the process id to FILE, removed at the end.",
+                              "FILE"};
 
   Parser() {
     parser.setApplicationDescription(kDescription);
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    parser.addOptions({help, version, link, device, baud, headless, log, face, quit_after});
+    parser.addOptions(
+        {help, version, link, device, baud, headless, log, face, quit_after, background, pid_file});
   }
 };
 
@@ -58,12 +66,14 @@ std::optional<Options> ParseOptions(const QStringList& arguments, std::string& e
   options.help = p.parser.isSet(p.help);
   options.version = p.parser.isSet(p.version);
   options.headless = p.parser.isSet(p.headless);
+  options.background = p.parser.isSet(p.background);
   struct Text {
     const QCommandLineOption& option;
     std::string& value;
   };
   for (const Text& t : {Text{p.link, options.link_path}, Text{p.device, options.device_path},
-                        Text{p.log, options.log_path}, Text{p.face, options.face_path}}) {
+                        Text{p.log, options.log_path}, Text{p.face, options.face_path},
+                        Text{p.pid_file, options.pid_file}}) {
     if (!p.parser.isSet(t.option)) continue;
     t.value = p.parser.value(t.option).toStdString();
     if (t.value.empty()) {
@@ -122,6 +132,15 @@ bool NeedsNoWindow(int argc, char** argv) {
   for (const QString& name : p.parser.unknownOptionNames())
     if (!kQtOptions.contains(name)) return true;
   return false;
+}
+
+bool WantsBackground(int argc, char** argv) {
+  QStringList arguments;
+  for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+  Parser p;
+  // Qt's own options are unknown here; the known ones are still taken.
+  p.parser.parse(arguments);
+  return p.parser.isSet(p.background);
 }
 
 std::string Usage() {

@@ -23,6 +23,8 @@ struct Options {
   std::string log_path = {};   // --log FILE: every monitor entry as a line; "-" for stdout
   std::string face_path = {};  // --face FILE: the face's text whenever it changes
   bool version = false;
+  bool background = false;    // --background: return once the terminal and link are ready
+  std::string pid_file = {};  // --pid-file FILE
 };
 
 // Parses the arguments (program name first, Qt's own options already taken
@@ -36,6 +38,11 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
 // for text (--help, --version), or are wrong in a way that is not Qt's own
 // options: no display server is needed then.
 bool NeedsNoWindow(int argc, char** argv);
+
+// Whether the arguments ask for --background, and its --pid-file; read
+// before Qt starts (the program forks first). Wrong arguments are left to
+// ParseOptions.
+bool WantsBackground(int argc, char** argv);
 
 // The --help text.
 std::string Usage();

@@ -20,6 +20,7 @@ DisplaySession::DisplaySession(std::unique_ptr<TerminalLine> line, QObject* pare
   connect(&idle_, &QTimer::timeout, this, [this] {
     Publish(interpreter_.Flush());
     StateChanged();
+    FlushLog();
   });
   connect(&ticker_, &QTimer::timeout, this, &DisplaySession::Tick);
   ticker_.start(kTickMs);
@@ -44,12 +45,20 @@ void DisplaySession::Finish() {
   idle_.stop();
   Publish(interpreter_.Flush());
   StateChanged();
+  FlushLog();
+}
+
+void DisplaySession::FlushLog() {
+  if (log_) log_->Flush();
 }
 
 void DisplaySession::ReadLine() {
   buffer_.clear();
   bool alive = line_->ReadAvailable(buffer_);
   if (!buffer_.empty()) Receive(buffer_);
+  // A read that did not fill the buffer took all there was: the line is
+  // quiet for now.
+  if (!alive || buffer_.size() < TerminalLine::kMaxReadBytes) FlushLog();
   if (!alive) {
     notifier_->setEnabled(false);
     line_lost_ = true;

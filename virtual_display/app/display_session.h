@@ -35,8 +35,9 @@ class DisplaySession : public QObject {
   explicit DisplaySession(std::unique_ptr<TerminalLine> line, QObject* parent = nullptr);
   ~DisplaySession() override;
 
-  // Every entry from now on also goes to the log; the face goes to its file
-  // whenever its text changes.
+  // Every entry from now on also goes to the log, written when the line goes
+  // quiet (and at the latest when EntryLog::kFlushBytes have gathered); the
+  // face goes to its file whenever its text changes.
   void SetLog(std::unique_ptr<EntryLog> log) { log_ = std::move(log); }
   void SetFaceFile(std::unique_ptr<FaceFile> face);
 
@@ -57,6 +58,7 @@ class DisplaySession : public QObject {
 
  private:
   void ReadLine();
+  void FlushLog();
   void Publish(const std::vector<MonitorEntry>& entries);
   void StateChanged();
   void Tick();

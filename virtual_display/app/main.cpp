@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "background.h"
 #include "command_line.h"
 #include "display_session.h"
 #include "main_window.h"
@@ -53,6 +54,11 @@ bool AttachOutputs(const vdisplay::Options& options, vdisplay::DisplaySession& s
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Forks before Qt starts a thread; destroyed last, so that the pid file
+  // goes once the rest is cleaned up.
+  run_control::Launch launch;
+  std::string error;
+  if (!launch.Begin(vdisplay::WantsBackground(argc, argv), error)) return Fail(error);
   // Without a window, no display server is needed; Qt's own options are
   // then not taken out of the arguments.
   std::unique_ptr<QCoreApplication> app = vdisplay::NeedsNoWindow(argc, argv)
@@ -60,11 +66,10 @@ int main(int argc, char** argv) {
                                               : std::make_unique<QApplication>(argc, argv);
   QCoreApplication::setApplicationName(vdisplay::kProgramName);
   QCoreApplication::setApplicationVersion(SKARNEL_VERSION);
-  std::string error;
   std::optional<vdisplay::Options> options = vdisplay::ParseOptions(app->arguments(), error);
   if (!options) {
-    std::fprintf(stderr, "%s: %s\n\n%s", vdisplay::kProgramName, error.c_str(),
-                 vdisplay::Usage().c_str());
+    std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", vdisplay::kProgramName, error.c_str(),
+                 vdisplay::kProgramName);
     return 2;
   }
   if (options->help) {
@@ -76,6 +81,7 @@ int main(int argc, char** argv) {
     return 0;
   }
 
+  if (!launch.WritePidFile(options->pid_file, error)) return Fail(error);
   vdisplay::QuitOnSignal quit_on_signal;  // before the link exists, so that a signal removes it
   std::unique_ptr<vdisplay::TerminalLine> line = OpenLine(*options, error);
   if (!line) return Fail(error);
@@ -101,7 +107,7 @@ int main(int argc, char** argv) {
   // With --log -, the entries follow these lines on standard output.
   std::printf("%s: %s\n", pseudo_terminal ? "Terminal" : "Device", terminal_path.c_str());
   if (link) std::printf("Link: %s\n", link->Path().c_str());
-  std::fflush(stdout);
+  launch.Ready(options->log_path == "-");
 
   if (window) window->show();
   if (options->quit_after_ms >= 0)

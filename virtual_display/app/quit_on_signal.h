@@ -5,6 +5,8 @@
 
 #include <QObject>
 
+#include "stop_signals.h"
+
 namespace vdisplay {
 
 class QuitOnSignal : public QObject {
@@ -13,6 +15,9 @@ class QuitOnSignal : public QObject {
  public:
   explicit QuitOnSignal(QObject* parent = nullptr);
   ~QuitOnSignal() override;
+
+ private:
+  run_control::StopSignals signals_;
 };
 
 }  // namespace vdisplay

@@ -41,19 +41,28 @@ std::unique_ptr<EntryLog> EntryLog::Open(const std::string& path, std::string& e
 }
 
 EntryLog::EntryLog(int fd, bool owned, std::string path)
-    : fd_(fd), owned_(owned), path_(std::move(path)) {}
+    : fd_(fd), owned_(owned), path_(std::move(path)) {
+  pending_.reserve(kFlushBytes + 4096);
+}
 
 EntryLog::~EntryLog() {
+  Flush();
   if (owned_) close(fd_);
 }
 
 void EntryLog::Write(const std::vector<MonitorEntry>& entries) {
-  for (const MonitorEntry& entry : entries) WriteLine(FormatEntry(entry) + '\n');
+  for (const MonitorEntry& entry : entries) {
+    pending_ += FormatEntry(entry);
+    pending_ += '\n';
+    if (pending_.size() >= kFlushBytes) Flush();
+  }
 }
 
-void EntryLog::WriteLine(const std::string& line) {
-  if (!WriteAll(fd_, line.data(), line.size()))
+void EntryLog::Flush() {
+  if (pending_.empty()) return;
+  if (!WriteAll(fd_, pending_.data(), pending_.size()))
     ReportOnce(failed_, "log " + path_ + ": " + std::strerror(errno));
+  pending_.clear();
 }
 
 std::string FaceText(const DisplayState& state) {

@@ -12,26 +12,30 @@
 
 namespace vdisplay {
 
-// One line per entry (FormatEntry), written as it comes; "-" is standard
-// output.
+// One line per entry (FormatEntry); "-" is standard output. Lines are
+// gathered and written in large pieces: when kFlushBytes have gathered, on
+// Flush() (the session calls it when the line goes quiet) and at the end.
 class EntryLog {
  public:
+  static constexpr size_t kFlushBytes = 64 * 1024;
+
   static std::unique_ptr<EntryLog> Open(const std::string& path, std::string& error);
   ~EntryLog();
   EntryLog(const EntryLog&) = delete;
   EntryLog& operator=(const EntryLog&) = delete;
 
-  // Each line reaches the file before the next is formatted. A failed write
-  // is reported once on standard error.
   void Write(const std::vector<MonitorEntry>& entries);
+  // Writes what has gathered. A failed write is reported once on standard
+  // error.
+  void Flush();
 
  private:
   EntryLog(int fd, bool owned, std::string path);
-  void WriteLine(const std::string& line);
 
   int fd_;
   bool owned_;
   std::string path_;
+  std::string pending_;
   bool failed_ = false;
 };
 

@@ -42,7 +42,10 @@ class TerminalLine {
   // Drops the exclusive flag (TIOCEXCL) that a program left behind on the
   // terminal end, so that it can open the terminal again; kept while that
   // program still holds its port.
-  void DropExclusiveFlag() { end_.ReleaseExclusiveIfUnheld(); }
+  void DropExclusiveFlag() {
+    end_.TakeClose();  // takes the close events; the display sends nothing to discard
+    end_.ReleaseExclusiveIfUnheld();
+  }
 
  private:
   explicit TerminalLine(pty_pair::DeviceEnd end) : end_(std::move(end)) {}

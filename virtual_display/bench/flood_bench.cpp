@@ -2,10 +2,13 @@
 // Floods the display's terminal at pseudo-terminal speed, with the window
 // (off screen unless a display is set) and without it, and prints for each
 // flood the peak resident memory above the same process's idle peak, the
-// longest the event loop went without running a 10 ms timer, and whether
-// every byte reached the log. Each flood runs in a process of its own, so
-// that one peak does not hide the next.
+// longest the event loop went without running a 10 ms timer, whether every
+// byte reached the log, the write() calls made for the log and the display's
+// rate beside that of a bare reader of the same terminal in the same run.
+// Each flood runs in a process of its own, so that one peak does not hide
+// the next.
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -64,6 +67,49 @@ long PeakKb() {
   return -1;
 }
 
+// write() calls of this process so far (all its threads).
+long WriteCalls() {
+  std::ifstream io("/proc/self/io");
+  for (std::string line; std::getline(io, line);)
+    if (line.rfind("syscw:", 0) == 0) return std::atol(line.c_str() + 6);
+  return -1;
+}
+
+// Writes `bytes` to the terminal; counts its write() calls.
+void Feed(const std::string& terminal, const std::vector<uint8_t>& bytes, long& calls) {
+  const int writer = open(terminal.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  for (size_t done = 0; writer >= 0 && done < bytes.size(); ++calls) {
+    const ssize_t n = write(writer, bytes.data() + done, bytes.size() - done);
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  if (writer >= 0) close(writer);
+}
+
+// The reference: the same bytes through a pseudo-terminal to a reader that
+// does nothing but read() them, in MB/s.
+double BareReaderRate(const std::vector<uint8_t>& bytes) {
+  std::string error;
+  std::unique_ptr<TerminalLine> line = TerminalLine::OpenPseudoTerminal(error);
+  if (!line) return 0;
+  long calls = 0;
+  QElapsedTimer clock;
+  clock.start();
+  std::thread feed(Feed, line->TerminalPath(), std::cref(bytes), std::ref(calls));
+  std::vector<uint8_t> got;
+  size_t total = 0;
+  while (total < bytes.size()) {
+    pollfd p{line->ReadDescriptor(), POLLIN, 0};
+    if (poll(&p, 1, 5000) <= 0) break;
+    got.clear();
+    if (!line->ReadAvailable(got)) break;
+    total += got.size();
+  }
+  const qint64 elapsed = std::max<qint64>(clock.nsecsElapsed() / 1000, 1);
+  feed.join();
+  return total / static_cast<double>(elapsed);
+}
+
 // Sum of the bytes in the log's last field, so that every byte is counted.
 size_t LoggedBytes(const std::string& path) {
   std::ifstream in(path);
@@ -116,14 +162,10 @@ int RunFlood(const Flood& flood, bool with_window, int argc, char** argv) {
   const int idle_paints = face_paints.paints;
   face_paints.paints = 0;
 
-  int writer = open(terminal.c_str(), O_WRONLY | O_NOCTTY);
-  std::thread feed([&] {
-    for (size_t done = 0; done < bytes.size();) {
-      ssize_t n = write(writer, bytes.data() + done, bytes.size() - done);
-      if (n <= 0) break;
-      done += static_cast<size_t>(n);
-    }
-  });
+  const double bare_rate = BareReaderRate(bytes);
+  long feed_calls = 0;
+  const long writes_before = WriteCalls();
+  std::thread feed(Feed, terminal, std::cref(bytes), std::ref(feed_calls));
   QElapsedTimer clock, since_tick;
   clock.start();
   since_tick.start();
@@ -139,17 +181,20 @@ int RunFlood(const Flood& flood, bool with_window, int argc, char** argv) {
   const qint64 elapsed = clock.elapsed();
   feed.join();
   session.Finish();
+  const long log_calls = WriteCalls() - writes_before - feed_calls;
   const long flood_kb = PeakKb();
   const size_t logged = LoggedBytes(log_path);
   unlink(log_path);
-  close(writer);
+  const double rate = bytes.size() / 1e3 / std::max<qint64>(elapsed, 1);
 
   std::printf(
       "%-14s %-8s  idle %6ld kB  peak %+7ld kB (limit +102400)  loop stall %4lld ms  "
-      "%6.1f MB/s  logged %zu of %zu%s\n",
+      "logged %zu of %zu%s\n"
+      "%27s %6.1f MB/s, a bare reader %6.1f MB/s (%.1f %%), %ld write() calls for the log\n",
       flood.name, with_window ? "window" : "headless", idle_kb, flood_kb - idle_kb,
-      static_cast<long long>(longest_stall), bytes.size() / 1e3 / std::max<qint64>(elapsed, 1),
-      logged, bytes.size(), logged == bytes.size() ? "" : "  MISSING BYTES");
+      static_cast<long long>(longest_stall), logged, bytes.size(),
+      logged == bytes.size() ? "" : "  MISSING BYTES", "", rate, bare_rate,
+      100 * rate / std::max(bare_rate, 1e-9), log_calls);
   if (window)
     std::printf("%27s monitor keeps %zu entries, face painted %d times idle, %d during the flood\n",
                 "", window->Monitor().Entries().size(), idle_paints, face_paints.paints);

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include "temp_dir.h"
 
@@ -54,20 +55,23 @@ class ProgramTest : public ::testing::Test {
   QProcess display_;
 };
 
-TEST_F(ProgramTest, PrintsItsTerminalLinksItAndRemovesTheLinkOnTerm) {
-  Start({"--link", QString::fromStdString(link_), "--quit-after-ms", "20000"});
-  QString terminal = TerminalPath();
-  ASSERT_TRUE(terminal.startsWith("/dev/pts/")) << terminal.toStdString();
-  EXPECT_EQ(fs::read_symlink(link_), terminal.toStdString());
-  int fd = open(link_.c_str(), O_RDWR | O_NOCTTY);
-  ASSERT_GE(fd, 0);
-  EXPECT_EQ(write(fd, "\x1f\x40", 2), 2);
-  close(fd);
-  kill(static_cast<pid_t>(display_.processId()), SIGTERM);
-  ASSERT_TRUE(display_.waitForFinished(5000));
-  EXPECT_EQ(display_.exitStatus(), QProcess::NormalExit);
-  EXPECT_EQ(display_.exitCode(), 0);
-  EXPECT_FALSE(fs::is_symlink(fs::symlink_status(link_)));
+TEST_F(ProgramTest, PrintsItsTerminalLinksItAndRemovesTheLinkOnEachStopSignal) {
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    Start({"--link", QString::fromStdString(link_), "--quit-after-ms", "20000"});
+    QString terminal = TerminalPath();
+    ASSERT_TRUE(terminal.startsWith("/dev/pts/")) << terminal.toStdString();
+    EXPECT_EQ(fs::read_symlink(link_), terminal.toStdString());
+    int fd = open(link_.c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(write(fd, "\x1f\x40", 2), 2);
+    close(fd);
+    kill(static_cast<pid_t>(display_.processId()), signal);
+    ASSERT_TRUE(display_.waitForFinished(5000));
+    EXPECT_EQ(display_.exitStatus(), QProcess::NormalExit) << strsignal(signal);
+    EXPECT_EQ(display_.exitCode(), 0) << strsignal(signal);
+    EXPECT_FALSE(fs::is_symlink(fs::symlink_status(link_))) << strsignal(signal);
+    EXPECT_FALSE(fs::exists(link_.string() + ".lock")) << strsignal(signal);
+  }
 }
 
 TEST_F(ProgramTest, EndsByItselfWithQuitAfter) {
@@ -159,6 +163,14 @@ TEST_F(HeadlessTest, LogsSkarnelsCommandsByNameAndWritesTheFace) {
   for (int i = 0; i < 100 && FaceText().find("SELF TEST") == std::string::npos; ++i)
     display_.waitForFinished(50);
   EXPECT_NE(FaceText().find("SELF TEST"), std::string::npos) << FaceText();
+  // The log is written in pieces; a quiet line has it written out.
+  auto logged = [&] {
+    std::ifstream in(log_);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  for (int i = 0; i < 200 && logged().find("\tSelf test\t") == std::string::npos; ++i)
+    display_.waitForFinished(50);
+  EXPECT_NE(logged().find("\tSelf test\t"), std::string::npos) << logged();
   send(std::end(cases)[-1].bytes);
   close(fd);
   EndWithTerm();
@@ -232,7 +244,12 @@ TEST_F(HeadlessTest, AnswersWithoutADisplayServer) {
   } cases[] = {
       {{"--help"}, 0, "--headless"},
       {{"--version"}, 0, "skarnel-virtual-display " VDISPLAY_VERSION "\n"},
-      {{"--bogus"}, 2, "Unknown option 'bogus'"},
+      {{"-V"}, 0, "skarnel-virtual-display " VDISPLAY_VERSION "\n"},
+      {{"--bogus"},
+       2,
+       "skarnel-virtual-display: Unknown option 'bogus'.\n"
+       "Try 'skarnel-virtual-display --help'.\n"},
+      {{"--headless", "--pid-file=/nonexistent/pid"}, 1, "pid file /nonexistent/pid: No such"},
       {{"--baud=fast"}, 2, "--baud needs a number, not fast"},
       {{"-platform", "offscreen", "--quit-after-ms=100"}, 0, "Terminal: /dev/pts/"},
       {{"--headless", "--log", "/nonexistent/line.log"}, 1, "log /nonexistent/line.log: No such"},
@@ -249,6 +266,35 @@ TEST_F(HeadlessTest, AnswersWithoutADisplayServer) {
                                                      : display_.readAllStandardError());
     EXPECT_TRUE(out.contains(c.output)) << out.toStdString();
   }
+}
+
+TEST_F(HeadlessTest, InTheBackgroundReturnsOnceItsLinkIsReady) {
+  const fs::path pid_file = dir_ / "display.pid";
+  StartHeadless({"--background", "--pid-file", QString::fromStdString(pid_file), "--link",
+                 QString::fromStdString(link_)});
+  ASSERT_TRUE(display_.waitForFinished(10000));
+  ASSERT_EQ(display_.exitCode(), 0) << display_.readAllStandardError().toStdString();
+  const std::string out = display_.readAllStandardOutput().toStdString();
+  ASSERT_TRUE(fs::is_symlink(fs::symlink_status(link_))) << out;
+  EXPECT_EQ(out,
+            "Terminal: " + fs::read_symlink(link_).string() + "\nLink: " + link_.string() + "\n");
+  pid_t pid = 0;
+  std::ifstream(pid_file) >> pid;
+  ASSERT_GT(pid, 1);
+  int fd = open(link_.c_str(), O_RDWR | O_NOCTTY);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(write(fd, "\x1f\x40", 2), 2);
+  tcdrain(fd);
+  close(fd);
+  ASSERT_EQ(kill(pid, SIGTERM), 0);
+  // The pid file goes last, once the log is written and the link removed.
+  for (int i = 0; i < 1000 && fs::exists(pid_file); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_FALSE(fs::exists(pid_file));
+  EXPECT_FALSE(fs::is_symlink(fs::symlink_status(link_)));
+  const auto lines = LogLines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0][1], "Self test");
 }
 
 // The launcher starts the display, hands its link to Skarnel as COM1, and

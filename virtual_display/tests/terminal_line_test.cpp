@@ -257,6 +257,11 @@ TEST(CommandLine, ParsesTheOptions) {
       {{"--help"}, true, {.help = true}},
       {{"-h"}, true, {.help = true}},
       {{"--version"}, true, {.version = true}},
+      {{"-v"}, true, {.version = true}},
+      {{"-V"}, true, {.version = true}},
+      {{"--background", "--pid-file", "/tmp/p"}, true, {.background = true, .pid_file = "/tmp/p"}},
+      {{"--pid-file="}, false, {}},
+      {{"--", "--help"}, false, {}},
       {{"--headless", "--log", "-", "--face=/tmp/face"},
        true,
        {.headless = true, .log_path = "-", .face_path = "/tmp/face"}},
@@ -287,6 +292,8 @@ TEST(CommandLine, ParsesTheOptions) {
     EXPECT_EQ(got->log_path, c.expected.log_path) << label;
     EXPECT_EQ(got->face_path, c.expected.face_path) << label;
     EXPECT_EQ(got->version, c.expected.version) << label;
+    EXPECT_EQ(got->background, c.expected.background) << label;
+    EXPECT_EQ(got->pid_file, c.expected.pid_file) << label;
   }
 }
 

@@ -59,6 +59,7 @@ bool CashRegister::Run() {
   for (;;) {
     const int value = Next(-1);
     if (value == kStop) return !gone_;
+    if (value == kHostLeft) continue;
     if (options_.address && !selected_ && value != ctl::kStx) {
       Unexpected(value, "from host, station not called");
       continue;
@@ -82,6 +83,7 @@ bool CashRegister::Run() {
 
 int CashRegister::Next(int wait_ms) {
   if (stopped_) return kStop;
+  if (std::exchange(host_left_, false)) return kHostLeft;
   if (!pending_.empty()) {
     const uint8_t value = pending_.front();
     pending_.pop_front();
@@ -90,12 +92,19 @@ int CashRegister::Next(int wait_ms) {
   int waited = 0;
   for (;;) {
     const int slice = wait_ms < 0 ? kIdleTickMs : wait_ms - waited;
-    pollfd fds[2] = {{line_.Fd(), POLLIN, 0}, {stop_fd_, POLLIN, 0}};
-    const int n = poll(fds, 2, slice);
+    pollfd fds[3] = {
+        {line_.Fd(), POLLIN, 0}, {stop_fd_, POLLIN, 0}, {line_.HostWatchFd(), POLLIN, 0}};
+    const int n = poll(fds, 3, slice);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 || fds[1].revents) {
       stopped_ = true;
       return kStop;
+    }
+    // Before the line is read: what the next host sends comes after the
+    // last one's close.
+    if (fds[2].revents) {
+      if (HostLeft()) return kHostLeft;
+      continue;
     }
     if (fds[0].revents & POLLIN) {
       uint8_t buffer[512];
@@ -129,10 +138,28 @@ bool CashRegister::FaultNow(Fault fault) {
   return true;
 }
 
+bool CashRegister::HostLeft() {
+  if (!line_.TakeHostLeft()) return false;
+  log_.Entry("host left", line_.Path() + ", what it did not read is discarded", {});
+  selected_ = false;
+  return true;
+}
+
 void CashRegister::Send(const Bytes& bytes) {
-  if (!line_.Write(bytes.data(), bytes.size())) {
-    log_.Entry("line gone", "writing to " + line_.Path(), bytes);
-    stopped_ = gone_ = true;
+  if (stopped_ || host_left_) return;
+  switch (line_.Write(bytes.data(), bytes.size(), stop_fd_)) {
+    case SerialEnd::WriteResult::kWritten:
+      break;
+    case SerialEnd::WriteResult::kStopped:
+      stopped_ = true;
+      break;
+    case SerialEnd::WriteResult::kHostLeft:
+      host_left_ = HostLeft();
+      break;
+    case SerialEnd::WriteResult::kGone:
+      log_.Entry("line gone", "writing to " + line_.Path(), bytes);
+      stopped_ = gone_ = true;
+      break;
   }
 }
 
@@ -272,7 +299,7 @@ void CashRegister::StationCall() {
   Bytes frame{ctl::kStx};
   while (frame.size() < 1 + kCallLetters.size() + 1) {
     const int value = Next(kByteWaitMs);
-    if (value == kStop) return;
+    if (value == kStop || value == kHostLeft) return;
     if (value == kTimeout) break;
     const size_t at = frame.size() - 1;
     if (at < kCallLetters.size() && value != static_cast<uint8_t>(kCallLetters[at])) {

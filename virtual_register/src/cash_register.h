@@ -28,10 +28,15 @@ class CashRegister {
  private:
   static constexpr int kStop = -2;
   static constexpr int kTimeout = -1;
+  static constexpr int kHostLeft = -3;
 
-  // The next byte from the host, kTimeout after `wait_ms` (-1 for no limit)
-  // or kStop.
+  // The next byte from the host, kTimeout after `wait_ms` (-1 for no limit),
+  // kStop, or kHostLeft when the host closed the line: the exchange under way
+  // is over.
   int Next(int wait_ms);
+  // Whether a host closed the line; logs it, and what was sent to it and
+  // not read is discarded.
+  bool HostLeft();
   void PushBack(int value) { pending_.push_front(static_cast<uint8_t>(value)); }
   // Whether the fault is to happen now; counts it when it does.
   bool FaultNow(Fault fault);
@@ -56,6 +61,7 @@ class CashRegister {
   bool selected_ = false;
   bool stopped_ = false;
   bool gone_ = false;
+  bool host_left_ = false;  // noticed while writing, not yet reported by Next()
   std::deque<uint8_t> pending_;
 };
 

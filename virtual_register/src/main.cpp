@@ -1,15 +1,13 @@
 // SPDX-License-Identifier: MIT
 // vardlink-register: a virtual cash register for the library's block
 // protocol, on a pseudo-terminal or a serial device.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <csignal>
 #include <cstdio>
 #include <optional>
 #include <string>
 #include <utility>
 
+#include "background.h"
 #include "cash_register.h"
 #include "exchange_log.h"
 #include "journal_file.h"
@@ -17,6 +15,7 @@
 #include "project_version.h"
 #include "pty_pair.h"
 #include "serial_end.h"
+#include "stop_signals.h"
 #include "terminal_link.h"
 
 namespace {
@@ -24,13 +23,6 @@ namespace {
 constexpr int kExitError = 1;
 constexpr int kExitUsage = 2;
 constexpr const char* kProgram = "vardlink-register";
-
-int stop_pipe[2] = {-1, -1};
-
-void OnStopSignal(int) {
-  const char byte = 0;
-  [[maybe_unused]] const ssize_t n = write(stop_pipe[1], &byte, 1);
-}
 
 int Fail(const std::string& message) {
   std::fprintf(stderr, "%s: %s\n", kProgram, message.c_str());
@@ -56,6 +48,14 @@ int main(int argc, char** argv) {
     return 0;
   }
 
+  // Destroyed last: the pid file goes once the rest is cleaned up.
+  run_control::Launch launch;
+  if (!launch.Begin(options->background, error) || !launch.WritePidFile(options->pid_file, error))
+    return Fail(error);
+  run_control::StopSignals stop_signals;
+  if (stop_signals.Fd() < 0) return Fail("pipe failed");
+  signal(SIGPIPE, SIG_IGN);
+
   std::vector<Bytes> journal;
   if (!options->journal.empty()) {
     auto records = ReadJournal(options->journal, error);
@@ -67,14 +67,6 @@ int main(int argc, char** argv) {
   ReceivedFile received;
   if (!log.Open(options->log, error) || !received.Open(options->received, error))
     return Fail(error);
-
-  if (pipe2(stop_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return Fail("pipe failed");
-  struct sigaction action {};
-  action.sa_handler = OnStopSignal;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGTERM, &action, nullptr);
-  sigaction(SIGINT, &action, nullptr);
-  signal(SIGPIPE, SIG_IGN);
 
   std::optional<pty_pair::DeviceEnd> end =
       options->device.empty() ? pty_pair::OpenRawPair(error)
@@ -88,13 +80,13 @@ int main(int argc, char** argv) {
   }
 
   std::printf("%s\n", line.Path().c_str());
-  std::fflush(stdout);
+  launch.Ready(options->log == "-");
   std::string ready = line.Path() + ", " + std::to_string(journal.size()) + " journal records";
   if (options->address) ready += ", station " + std::to_string(*options->address);
   if (options->fault != Fault::kNone) ready += std::string(", fault ") + FaultLabel(options->fault);
   log.Entry("ready", ready, {});
 
-  CashRegister cash_register(line, *options, std::move(journal), log, received, stop_pipe[0]);
+  CashRegister cash_register(line, *options, std::move(journal), log, received, stop_signals.Fd());
   const bool clean = cash_register.Run();
   log.Entry("stop", clean ? "signal" : "line gone", {});
   return clean ? 0 : Fail(line.Path() + ": the line is gone");

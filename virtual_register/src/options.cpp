@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "options.h"
 
+#include <getopt.h>
+
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -19,6 +21,37 @@ bool ParseNumber(const std::string& text, long low, long high, long& value) {
   return errno == 0 && *end == '\0' && value >= low && value <= high;
 }
 
+enum OptionId {
+  kLink = 256,
+  kDevice,
+  kBaud,
+  kJournal,
+  kReceived,
+  kLog,
+  kAddress,
+  kFault,
+  kFaultCount,
+  kBackground,
+  kPidFile,
+};
+
+constexpr option kLongOptions[] = {
+    {"link", required_argument, nullptr, kLink},
+    {"device", required_argument, nullptr, kDevice},
+    {"baud", required_argument, nullptr, kBaud},
+    {"journal", required_argument, nullptr, kJournal},
+    {"received", required_argument, nullptr, kReceived},
+    {"log", required_argument, nullptr, kLog},
+    {"address", required_argument, nullptr, kAddress},
+    {"fault", required_argument, nullptr, kFault},
+    {"fault-count", required_argument, nullptr, kFaultCount},
+    {"background", no_argument, nullptr, kBackground},
+    {"pid-file", required_argument, nullptr, kPidFile},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},
+    {nullptr, 0, nullptr, 0},
+};
+
 }  // namespace
 
 const char* FaultLabel(Fault fault) {
@@ -30,79 +63,94 @@ const char* FaultLabel(Fault fault) {
 std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
   Options options;
   bool baud_given = false;
-  for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i];
-    std::string value;
-    bool has_value = false;
-    if (arg.rfind("--", 0) == 0) {
-      if (const size_t eq = arg.find('='); eq != std::string::npos) {
-        value = arg.substr(eq + 1);
-        arg.erase(eq);
-        has_value = true;
-      }
-    }
-    auto take = [&](std::string& out) {
-      if (!has_value) {
-        if (i + 1 >= argc) {
-          error = arg + " needs a value";
-          return false;
-        }
-        value = argv[++i];
-      }
-      out = value;
-      return true;
-    };
-    long number = 0;
-    std::string text;
-    if (arg == "-h" || arg == "--help") {
-      options.help = true;
-    } else if (arg == "--version") {
-      options.version = true;
-    } else if (arg == "--link") {
-      if (!take(options.link)) return std::nullopt;
-    } else if (arg == "--device") {
-      if (!take(options.device)) return std::nullopt;
-    } else if (arg == "--journal") {
-      if (!take(options.journal)) return std::nullopt;
-    } else if (arg == "--received") {
-      if (!take(options.received)) return std::nullopt;
-    } else if (arg == "--log") {
-      if (!take(options.log)) return std::nullopt;
-    } else if (arg == "--baud") {
-      if (!take(text)) return std::nullopt;
-      if (!ParseNumber(text, 1, UINT32_MAX, number)) {
-        error = "--baud: '" + text + "' is not a speed in bits per second";
-        return std::nullopt;
-      }
-      options.baud = static_cast<uint32_t>(number);
-      baud_given = true;
-    } else if (arg == "--address") {
-      if (!take(text)) return std::nullopt;
-      if (!ParseNumber(text, 0, 255, number)) {
-        error = "--address: '" + text + "' is not a station address 0 to 255";
-        return std::nullopt;
-      }
-      options.address = static_cast<uint8_t>(number);
-    } else if (arg == "--fault") {
-      if (!take(text)) return std::nullopt;
-      options.fault = Fault::kNone;
-      for (const FaultName& f : kFaultNames)
-        if (text == f.name) options.fault = f.fault;
-      if (options.fault == Fault::kNone) {
-        error = "--fault: unknown fault '" + text + "' (see --help)";
-        return std::nullopt;
-      }
-    } else if (arg == "--fault-count") {
-      if (!take(text)) return std::nullopt;
-      if (!ParseNumber(text, 0, LONG_MAX, number)) {
-        error = "--fault-count: '" + text + "' is not a count";
-        return std::nullopt;
-      }
-      options.fault_count = number;
-    } else {
-      error = "unknown option '" + std::string(argv[i]) + "'";
+  opterr = 0;
+  optind = 0;  // a fresh scan, also when called again
+  for (;;) {
+    const int previous = optind == 0 ? 1 : optind;
+    const int id = getopt_long(argc, argv, "+:hV", kLongOptions, nullptr);
+    if (id == -1) break;
+    // The option as given, without a value joined by '='.
+    std::string given = previous < argc ? argv[previous] : "";
+    given = given.substr(0, given.find('='));
+    if (id == '?') {
+      error = "unknown option '" + (optopt ? std::string("-") + char(optopt) : given) + "'";
       return std::nullopt;
     }
+    if (id == ':') {
+      error = given + " needs a value";
+      return std::nullopt;
+    }
+    const std::string text = optarg ? optarg : "";
+    // A path, a name or a number is never empty ("--link=" is no link).
+    if (optarg && text.empty()) {
+      error = given + " needs a value";
+      return std::nullopt;
+    }
+    long number = 0;
+    switch (id) {
+      case 'h':
+        options.help = true;
+        break;
+      case 'V':
+        options.version = true;
+        break;
+      case kLink:
+        options.link = text;
+        break;
+      case kDevice:
+        options.device = text;
+        break;
+      case kJournal:
+        options.journal = text;
+        break;
+      case kReceived:
+        options.received = text;
+        break;
+      case kLog:
+        options.log = text;
+        break;
+      case kPidFile:
+        options.pid_file = text;
+        break;
+      case kBackground:
+        options.background = true;
+        break;
+      case kBaud:
+        if (!ParseNumber(text, 1, UINT32_MAX, number)) {
+          error = "--baud: '" + text + "' is not a speed in bits per second";
+          return std::nullopt;
+        }
+        options.baud = static_cast<uint32_t>(number);
+        baud_given = true;
+        break;
+      case kAddress:
+        if (!ParseNumber(text, 0, 255, number)) {
+          error = "--address: '" + text + "' is not a station address 0 to 255";
+          return std::nullopt;
+        }
+        options.address = static_cast<uint8_t>(number);
+        break;
+      case kFault:
+        options.fault = Fault::kNone;
+        for (const FaultName& f : kFaultNames)
+          if (text == f.name) options.fault = f.fault;
+        if (options.fault == Fault::kNone) {
+          error = "--fault: unknown fault '" + text + "' (see --help)";
+          return std::nullopt;
+        }
+        break;
+      case kFaultCount:
+        if (!ParseNumber(text, 0, LONG_MAX, number)) {
+          error = "--fault-count: '" + text + "' is not a count";
+          return std::nullopt;
+        }
+        options.fault_count = number;
+        break;
+    }
+  }
+  if (optind < argc) {
+    error = "unexpected argument '" + std::string(argv[optind]) + "'";
+    return std::nullopt;
   }
   if (!options.link.empty() && !options.device.empty()) {
     error = "--link and --device exclude each other";
@@ -145,11 +193,14 @@ std::string UsageText() {
   }
   text +=
       "  --fault-count N     misbehave only the first N times, then answer correctly\n"
+      "  --background        run in the background: return once the terminal and\n"
+      "                      the link are ready, with the terminal's path printed\n"
+      "  --pid-file FILE     write the process id to FILE, removed at the end\n"
       "  -h, --help          show this help and exit\n"
-      "      --version       show the version and exit\n"
+      "  -V, --version       show the version and exit\n"
       "\n"
-      "Exit status: 0 when ended by SIGTERM or SIGINT, 1 on an error (a bad journal\n"
-      "file, a line that cannot be opened), 2 on a usage error.\n";
+      "Exit status: 0 when ended by SIGTERM, SIGINT or SIGHUP, 1 on an error (a bad\n"
+      "journal file, a line that cannot be opened), 2 on a usage error.\n";
   return text;
 }
 

@@ -50,13 +50,16 @@ struct Options {
   std::optional<uint8_t> address;  // --address N
   Fault fault = Fault::kNone;      // --fault NAME
   long fault_count = -1;           // --fault-count N; -1 for always
+  bool background = false;         // --background
+  std::string pid_file;            // --pid-file FILE
   bool help = false;
   bool version = false;
 };
 
 const char* FaultLabel(Fault fault);
 
-// The options, or nothing with the reason in `error`.
+// The options, or nothing with the reason in `error` (one line, naming the
+// option).
 std::optional<Options> ParseOptions(int argc, char** argv, std::string& error);
 
 std::string UsageText();

@@ -8,7 +8,7 @@
 
 namespace vregister {
 
-bool SerialEnd::Write(const uint8_t* bytes, size_t count) {
+SerialEnd::WriteResult SerialEnd::Write(const uint8_t* bytes, size_t count, int stop_fd) {
   while (count > 0) {
     const ssize_t n = write(Fd(), bytes, count);
     if (n > 0) {
@@ -17,13 +17,18 @@ bool SerialEnd::Write(const uint8_t* bytes, size_t count) {
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno == EAGAIN) {
-      pollfd p{Fd(), POLLOUT, 0};
-      if (poll(&p, 1, 1000) >= 0) continue;
-    }
-    return false;
+    if (n == 0 || errno != EAGAIN) return WriteResult::kGone;
+    // The host's input is full: wait until it reads, leaves, or a stop
+    // signal comes.
+    pollfd fds[3] = {{Fd(), POLLOUT, 0}, {stop_fd, POLLIN, 0}, {HostWatchFd(), POLLIN, 0}};
+    const int ready = poll(fds, 3, -1);
+    if (ready < 0 && errno != EINTR) return WriteResult::kGone;
+    if (ready <= 0) continue;
+    if (fds[1].revents) return WriteResult::kStopped;
+    if (fds[2].revents) return WriteResult::kHostLeft;
+    if (fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)) return WriteResult::kGone;
   }
-  return true;
+  return WriteResult::kWritten;
 }
 
 }  // namespace vregister

@@ -23,8 +23,17 @@ class SerialEnd {
   // Non-blocking descriptor the register reads and writes.
   int Fd() const { return end_.Fd(); }
 
-  // Writes every byte; false when the line is gone.
-  bool Write(const uint8_t* bytes, size_t count);
+  enum class WriteResult { kWritten, kStopped, kHostLeft, kGone };
+  // Writes every byte, waiting while the host does not read; stops early when
+  // `stop_fd` becomes readable, when the host closes the line (the rest is
+  // not written: see TakeHostLeft) or the line is gone.
+  WriteResult Write(const uint8_t* bytes, size_t count, int stop_fd);
+
+  // Readable when a host closed the terminal end; -1 on a device.
+  int HostWatchFd() const { return end_.CloseWatchFd(); }
+  // Whether a host closed the terminal end since the last call; what was
+  // written for it and not read is then discarded.
+  bool TakeHostLeft() { return end_.TakeClose(); }
 
   // Drops the exclusive flag that a host which opened the terminal end
   // exclusively left behind, once no host holds the terminal.

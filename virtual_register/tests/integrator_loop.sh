@@ -11,15 +11,12 @@ journal=$2
 shift 2
 
 work=$(mktemp -d)
-trap 'kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; rm -rf "$work"' EXIT
+pid=
+trap '[ -z "$pid" ] || kill "$pid" 2>/dev/null || true; rm -rf "$work"' EXIT
 
-"$register" --link "$work/ecr" --journal "$journal" --log "$work/log" >/dev/null &
-pid=$!
-for _ in $(seq 100); do
-  [ -L "$work/ecr" ] && break
-  sleep 0.05
-done
-[ -L "$work/ecr" ] || { echo "the register made no link" >&2; exit 1; }
+"$register" --background --pid-file "$work/pid" --link "$work/ecr" --journal "$journal" \
+  --log "$work/log" >/dev/null
+pid=$(cat "$work/pid")
 
 VARDLINK_COM1=$work/ecr "$@" >"$work/records"
 

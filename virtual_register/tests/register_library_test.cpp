@@ -284,7 +284,31 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{
             "LinkAndDevice", nullptr, {"--link", "/tmp/a", "--device", "/dev/null"}, 2, "exclude"},
         RefusalCase{"BaudWithoutDevice", nullptr, {"--baud", "19200"}, 2, "--baud needs --device"},
-        RefusalCase{"MissingValue", nullptr, {"--log"}, 2, "--log needs a value"}),
+        RefusalCase{"MissingValue", nullptr, {"--log"}, 2, "--log needs a value"},
+        RefusalCase{"EmptyLink", nullptr, {"--link", ""}, 2, "--link needs a value"},
+        RefusalCase{"EmptyJoinedValue", nullptr, {"--journal="}, 2, "--journal needs a value"},
+        RefusalCase{"UnknownOption",
+                    nullptr,
+                    {"--bogus=1"},
+                    2,
+                    "vardlink-register: unknown option '--bogus'\n"
+                    "Try 'vardlink-register --help'.\n"},
+        RefusalCase{"UnknownShortOption", nullptr, {"-x"}, 2, "unknown option '-x'"},
+        RefusalCase{"ArgumentAfterEndOfOptions",
+                    nullptr,
+                    {"--", "--help"},
+                    2,
+                    "unexpected argument '--help'"},
+        RefusalCase{"BackgroundWithoutItsDevice",
+                    nullptr,
+                    {"--background", "--device", "/nonexistent/ttyUSB9"},
+                    1,
+                    "/nonexistent/ttyUSB9 at 9600 baud: No such file or directory"},
+        RefusalCase{"UnwritablePidFile",
+                    nullptr,
+                    {"--pid-file", "/nonexistent/pid"},
+                    1,
+                    "pid file /nonexistent/pid: No such file or directory"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -78,17 +78,19 @@ int Reap(pid_t pid, Clock::time_point deadline) {
 
 }  // namespace
 
-ProgramRun RunProgram(const std::vector<std::string>& args) {
+ProgramRun RunProgram(const std::vector<std::string>& args, bool capture_err) {
   int out_fd = -1, err_fd = -1;
   ProgramRun run;
-  const pid_t pid = Spawn(args, out_fd, &err_fd);
+  const pid_t pid = Spawn(args, out_fd, capture_err ? &err_fd : nullptr);
   if (pid < 0) return run;
   const auto deadline = Clock::now() + std::chrono::seconds(10);
   auto never = [](const std::string&) { return false; };
   run.out = ReadUntil(out_fd, deadline, never);
-  run.err = ReadUntil(err_fd, deadline, never);
   close(out_fd);
-  close(err_fd);
+  if (capture_err) {
+    run.err = ReadUntil(err_fd, deadline, never);
+    close(err_fd);
+  }
   run.exit_code = Reap(pid, deadline);
   return run;
 }
@@ -108,9 +110,9 @@ RegisterProgram::~RegisterProgram() {
   unsetenv("VARDLINK_COM1");
 }
 
-int RegisterProgram::Stop() {
+int RegisterProgram::Stop(int signal) {
   if (pid_ < 0) return exit_code_;
-  kill(pid_, SIGTERM);
+  kill(pid_, signal);
   exit_code_ = Reap(pid_, Clock::now() + std::chrono::seconds(5));
   pid_ = -1;
   close(out_fd_);

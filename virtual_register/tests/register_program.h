@@ -3,6 +3,7 @@
 // the library.
 #pragma once
 
+#include <signal.h>
 #include <sys/types.h>
 
 #include <string>
@@ -15,8 +16,10 @@ struct ProgramRun {
   std::string out, err;
 };
 
-// Runs the program to its end (killed after 10 s).
-ProgramRun RunProgram(const std::vector<std::string>& args);
+// Runs the program to its end (killed after 10 s). Without `capture_err` it
+// writes to the test's standard error (a program left in the background
+// keeps that open).
+ProgramRun RunProgram(const std::vector<std::string>& args, bool capture_err = true);
 
 // A register that runs while the object lives; COM1 (VARDLINK_COM1) points at
 // its terminal.
@@ -29,9 +32,9 @@ class RegisterProgram {
 
   // The terminal path it printed, "" when it failed to start.
   const std::string& Terminal() const { return terminal_; }
-  // Ends it with SIGTERM (once); its exit code, -1 when it did not end in
-  // time.
-  int Stop();
+  // Ends it with the signal (once); its exit code, -1 when it did not end
+  // in time.
+  int Stop(int signal = SIGTERM);
 
  private:
   pid_t pid_ = -1;

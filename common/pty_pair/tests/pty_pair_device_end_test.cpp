@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: MIT
 // The stand-ins' end of a line: a raw pseudo-terminal pair and a raw device.
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -96,6 +99,69 @@ TEST(DeviceEnd, DeviceOpensAtAnySpeedOrSaysWhatFailed) {
     EXPECT_NE(error.find(c.refusal), std::string::npos) << label << ": " << error;
   }
   ClosePtyPair(*pair);
+}
+
+// What the device end wrote and a program did not read before it closed the
+// terminal is gone for the next program; while it holds the terminal, kept.
+TEST(DeviceEnd, DiscardsWhatAProgramThatClosedTheTerminalDidNotRead) {
+  const struct {
+    const char* program;
+    bool closes;
+  } cases[] = {{"closes", true}, {"stays", false}};
+  for (const auto& c : cases) {
+    std::string error;
+    std::optional<DeviceEnd> end = OpenRawPair(error);
+    ASSERT_TRUE(end) << error;
+    ASSERT_GE(end->CloseWatchFd(), 0);
+    const int first = open(end->Path().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(first, 0);
+    ASSERT_EQ(write(end->Fd(), "\x01\x06", 2), 2);
+    if (c.closes) close(first);
+    pollfd watch{end->CloseWatchFd(), POLLIN, 0};
+    EXPECT_EQ(poll(&watch, 1, c.closes ? 2000 : 0), c.closes ? 1 : 0) << c.program;
+    EXPECT_EQ(end->TakeClose(), c.closes) << c.program;
+    const int next = c.closes ? open(end->Path().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC) : first;
+    ASSERT_GE(next, 0);
+    EXPECT_EQ(ReadBytes(next, 2).size(), c.closes ? 0u : 2u) << c.program;
+    close(next);
+  }
+}
+
+// A user outside the device's group is told which group to join, in the
+// library's words. The child drops from root to "nobody".
+TEST(DeviceEnd, DeviceWithoutAccessNamesTheGroupToJoin) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give the device away and drop to nobody";
+  const group* dialout = getgrnam("dialout");
+  if (!dialout) GTEST_SKIP() << "no group dialout to own the device";
+  std::string error;
+  std::optional<PtyPair> pair = OpenPtyPair(true, O_NONBLOCK, error);
+  ASSERT_TRUE(pair) << error;
+  ASSERT_EQ(chown(pair->terminal_path.c_str(), 0, dialout->gr_gid), 0);
+  ASSERT_EQ(chmod(pair->terminal_path.c_str(), 0660), 0);
+  int out[2];
+  ASSERT_EQ(pipe(out), 0);
+  const pid_t child = fork();
+  if (child == 0) {
+    std::string text = "skip";
+    if (setgroups(0, nullptr) == 0 && setgid(65534) == 0 && setuid(65534) == 0) {
+      text.clear();
+      if (OpenRawDevice(pair->terminal_path, 9600, text)) text = "opened";
+    }
+    [[maybe_unused]] const ssize_t n = write(out[1], text.data(), text.size());
+    _exit(0);
+  }
+  close(out[1]);
+  std::string shown;
+  char buffer[512];
+  for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) shown.append(buffer, n);
+  close(out[0]);
+  waitpid(child, nullptr, 0);
+  ClosePtyPair(*pair);
+  if (shown == "skip") GTEST_SKIP() << "cannot drop root privileges";
+  EXPECT_EQ(shown,
+            pair->terminal_path +
+                " at 9600 baud: Permission denied\nThe device belongs to group dialout: join "
+                "it with \"sudo usermod -aG dialout $USER\", then log in again.");
 }
 
 TEST(DeviceEnd, DropsAnExclusiveFlagOnlyOnceNoPortHoldsTheTerminal) {
