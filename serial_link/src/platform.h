@@ -80,7 +80,8 @@ class Platform {
   // The default presenter: shows one message (UTF-8) and returns when the
   // operator has seen it.
   virtual void ShowMessage(const std::string& title, const std::string& text) = 0;
-  // The device behind the open port `h`.
+  // The device behind the open port `h`; nothing beyond the COM name unless
+  // the backend knows more.
   virtual PortDevice DeviceOf(Handle) { return {}; }
 };
 
