@@ -8,6 +8,9 @@
 #include <cerrno>
 #include <vector>
 
+#include "device_holder.h"
+#include "net_url.h"
+
 namespace vardlink::port_map {
 
 Access CheckAccess(const std::string& path) {
@@ -37,12 +40,59 @@ std::string GroupAdvice(const Access& access) {
          access.group + " $USER\", then log in again.";
 }
 
-std::string OpenErrorText(const std::string& device, int error, const std::string& system_text) {
-  std::string text = device + ": " + system_text;
-  if (error == EACCES) {
-    const std::string advice = GroupAdvice(CheckAccess(device));
-    if (!advice.empty()) text += "\n" + advice;
+namespace {
+
+// Errors of an open that mean the device (or server) is not where COMn points.
+bool NotThere(int error) {
+  return error == ENOENT || error == ENODEV || error == ENXIO || error == EIO ||
+         error == ECONNREFUSED;
+}
+
+std::string BusyAdvice(const std::string& device) {
+  const std::optional<Holder> holder = FindHolder(device);
+  const std::string who = holder ? holder->program + " (pid " + std::to_string(holder->pid) + ")"
+                                 : std::string("Another program");
+  return who + " has it open: close that program, or pick another port.";
+}
+
+// "COM3 is /dev/ttyUSB0 as the user map /home/ana/.config/vardlink/ports
+// says. Run ..."
+std::string MappingAdvice(const Resolution& port) {
+  const std::string com = "COM" + std::to_string(port.port);
+  std::string text = com + " is " + port.device;
+  switch (port.origin) {
+    case Origin::kVariable:
+      text += " as the variable " + port.source + " says";
+      break;
+    case Origin::kUserMap:
+    case Origin::kSystemMap:
+      text += " as the " + std::string(OriginName(port.origin)) + " " + port.source + " says";
+      break;
+    case Origin::kDefault:
+      text += " by default, as no variable or port map names it";
+      break;
   }
+  text += ". Run \"vardlink-ports\" to see the serial devices present, and ";
+  if (port.origin == Origin::kVariable) return text + "set " + port.source + " to one.";
+  return text + "\"vardlink-ports set " + com + " DEVICE\" to map one.";
+}
+
+}  // namespace
+
+std::string OpenErrorText(const Resolution& port, const std::string& what, int error,
+                          const std::string& system_text) {
+  std::string text = what + ": " + system_text;
+  // `what` is the plain device unless the open said more about it.
+  const bool device = !posix::IsNetworkName(port.device) && what == port.device;
+  std::string advice;
+  if (error == EACCES && device) {
+    advice = GroupAdvice(CheckAccess(port.device));
+  } else if (error == EBUSY && device) {
+    advice = BusyAdvice(port.device);
+  } else if (NotThere(error) && port.port != 0) {
+    advice = MappingAdvice(port);
+  }
+  if (!advice.empty()) text += "\n" + advice;
   return text;
 }
 

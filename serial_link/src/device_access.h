@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: MIT
-// Whether the user may open a device node, and which group would let them.
+// Whether the user may open a device node, which group would let them, and
+// what to tell them when an open fails.
 #pragma once
 
 #include <cstdint>
 #include <string>
+
+#include "port_map.h"
 
 namespace vardlink::port_map {
 
@@ -20,8 +23,11 @@ Access CheckAccess(const std::string& path);
 // \"sudo usermod -aG dialout $USER\", then log in again."
 std::string GroupAdvice(const Access& access);
 
-// The text of a failed open: "/dev/ttyUSB0: Permission denied", with the
-// group advice for EACCES.
-std::string OpenErrorText(const std::string& device, int error, const std::string& system_text);
+// The text of a failed open of `port`: what failed (`what`: the device, or
+// HOST:PORT) and the system's text, "/dev/ttyUSB0: Permission denied"; then
+// what helps: for EACCES the group advice, for EBUSY who holds the device,
+// for a device that is not there which mapping chose it.
+std::string OpenErrorText(const Resolution& port, const std::string& what, int error,
+                          const std::string& system_text);
 
 }  // namespace vardlink::port_map

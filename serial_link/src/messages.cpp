@@ -22,6 +22,12 @@ namespace {
 constexpr char kTitle[] = "Error";
 VardlinkPresenter host_presenter = nullptr;
 
+std::string SystemText(uint32_t code) {
+  std::string text = ActivePlatform().ErrorText(code);
+  if (text.empty()) text = "Error " + std::to_string(code);
+  return text;
+}
+
 }  // namespace
 
 void ShowError(const std::string& utf8_text) {
@@ -38,8 +44,16 @@ void ShowFixedError(const char* gb2312_text) {
 }
 
 void ShowSystemError(uint32_t code) {
-  std::string text = ActivePlatform().ErrorText(code);
-  if (text.empty()) text = "Error " + std::to_string(code);
+  ShowError(SystemText(code));
+}
+
+void ShowPortGone(int port_number, const PortDevice& device, uint32_t code) {
+  std::string text = "COM" + std::to_string(port_number);
+  if (!device.name.empty()) text += " (" + device.name + ")";
+  text += ": " + SystemText(code) + "\n";
+  text += device.network ? "The server closed the connection or stopped answering"
+                         : "The device was removed or stopped answering";
+  text += ": close the port and open it again.";
   ShowError(text);
 }
 

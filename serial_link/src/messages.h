@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform.h"
 #include "vardlink.h"
 
 namespace vardlink {
@@ -28,5 +29,8 @@ void ShowError(const std::string& utf8_text);
 void ShowFixedError(const char* gb2312_text);
 // Shows the system's text for the platform error code.
 void ShowSystemError(uint32_t code);
+// Shows that a write found COM<port_number> gone with `code`: the port, its
+// device, the system's text and what to do.
+void ShowPortGone(int port_number, const PortDevice& device, uint32_t code);
 
 }  // namespace vardlink

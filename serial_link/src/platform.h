@@ -41,6 +41,12 @@ struct LineSettings {
   bool rts_enable = false;
 };
 
+// What an open port is on this system, for the operator's messages.
+struct PortDevice {
+  std::string name;      // "/dev/ttyUSB0", "rfc2217://till-3:2001"; "" when the COM name says all
+  bool network = false;  // a network port: a server stands behind it
+};
+
 class Platform {
  public:
   virtual ~Platform() = default;
@@ -74,6 +80,9 @@ class Platform {
   // The default presenter: shows one message (UTF-8) and returns when the
   // operator has seen it.
   virtual void ShowMessage(const std::string& title, const std::string& text) = 0;
+  // The device behind the open port `h`; nothing beyond the COM name unless
+  // the backend knows more.
+  virtual PortDevice DeviceOf(Handle) { return {}; }
 };
 
 // The build's own backend; each backend file defines it.

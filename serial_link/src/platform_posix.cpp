@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "device_access.h"
+#include "net_url.h"
 #include "platform.h"
 #include "posix_port_name.h"
 #include "posix_transport.h"
@@ -115,12 +116,14 @@ class PosixPlatform final : public Platform {
     std::unique_lock lock(mutex_);
     CloseTransport(lock);
     std::string context;
-    transport_ = posix::OpenTransport(posix::PortName(port_number), context);
+    const port_map::Resolution port = posix::PortName(port_number);
+    transport_ = posix::OpenTransport(port.device, context);
     if (!transport_) {
-      failed_open_ = {errno, context};
+      failed_open_ = {errno, context, port};
       return FailWith(errno, kInvalidHandle);
     }
     failed_open_ = {};
+    device_ = {port.device, posix::IsNetworkName(port.device)};
     timeouts_ = Timeouts{};
     return transport_->Descriptor();
   }
@@ -237,7 +240,8 @@ class PosixPlatform final : public Platform {
     char buffer[256];
     const std::string text = strerror_r(static_cast<int>(code), buffer, sizeof buffer);
     if (failed_open_.context.empty() || static_cast<int>(code) != failed_open_.error) return text;
-    return port_map::OpenErrorText(failed_open_.context, failed_open_.error, text);
+    return port_map::OpenErrorText(failed_open_.port, failed_open_.context, failed_open_.error,
+                                   text);
   }
 
   std::string FromGb2312(const std::string& gb2312) override {
@@ -250,6 +254,12 @@ class PosixPlatform final : public Platform {
     std::fflush(stderr);
   }
 
+  PortDevice DeviceOf(Handle h) override {
+    std::lock_guard lock(mutex_);
+    if (!Known(h)) return {};
+    return device_;
+  }
+
  private:
   // How long one write call waits for room in a full queue before it reports
   // that nothing was accepted; the caller then tries again.
@@ -258,6 +268,7 @@ class PosixPlatform final : public Platform {
   struct FailedOpen {
     int error = 0;
     std::string context;
+    port_map::Resolution port;
   };
 
   bool Known(Handle h) {
@@ -300,6 +311,7 @@ class PosixPlatform final : public Platform {
   std::unique_ptr<posix::Transport> transport_;
   Timeouts timeouts_;
   FailedOpen failed_open_;
+  PortDevice device_;  // of the open transport
 };
 
 }  // namespace

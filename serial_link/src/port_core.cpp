@@ -3,6 +3,7 @@
 #include "port_core.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstring>
 
@@ -48,8 +49,22 @@ const StopBits* StopBitsFor(int32_t code) {
   return nullptr;
 }
 
+// The COM number of the open port, and whether a write has found it gone
+// since it was opened: that is shown once per open, not once per write.
+int open_port_number = 0;
+std::atomic<bool> gone_shown = false;
+
 bool PortOpen() {
   return ComHandle != kInvalidHandle;
+}
+
+// After a failed write on `handle`: the first since the open tells the
+// operator, unless the port was closed meanwhile.
+void ReportGone(Handle handle) {
+  Platform& platform = ActivePlatform();
+  const uint32_t code = platform.LastError();
+  if (ComHandle != handle || gone_shown.exchange(true)) return;
+  ShowPortGone(open_port_number, platform.DeviceOf(handle), code);
 }
 
 void TraceWrite(bool ok, const uint8_t* data, uint32_t written) {
@@ -98,7 +113,9 @@ int32_t OpenPort(int32_t port) {
   RS485Mode = port >= kRs485Threshold ? 1 : 0;
 
   Platform& platform = ActivePlatform();
-  ComHandle = platform.Open(index + 1);
+  open_port_number = index + 1;
+  gone_shown = false;
+  ComHandle = platform.Open(open_port_number);
   if (!PortOpen()) {
     ShowSystemError(platform.LastError());
     return kInvalidHandle;
@@ -147,22 +164,26 @@ bool InRs485Mode() {
 }
 
 bool WriteByte(int32_t value) {
-  if (!PortOpen()) return false;
+  const Handle handle = ComHandle;
+  if (handle == kInvalidHandle) return false;
   PauseBeforeWrite();
   const uint8_t byte = static_cast<uint8_t>(value & 0xFF);
   uint32_t written = 0;
   bool ok = true;
   while (ok && written == 0) {
-    ok = ActivePlatform().Write(ComHandle, &byte, 1, written);
+    ok = ActivePlatform().Write(handle, &byte, 1, written);
     if (trace::On()) [[unlikely]]
       TraceWrite(ok, &byte, written);
   }
+  if (!ok) [[unlikely]]
+    ReportGone(handle);
   PauseAfterWrite();
   return ok;
 }
 
 void WriteBytes(const uint8_t* data, int32_t count) {
-  if (!PortOpen()) return;
+  const Handle handle = ComHandle;
+  if (handle == kInvalidHandle) return;
   PauseBeforeWrite();
   uint32_t total = 0;
   if (data)
@@ -171,11 +192,14 @@ void WriteBytes(const uint8_t* data, int32_t count) {
   uint32_t offset = 0;
   do {
     uint32_t written = 0;
-    const bool ok = ActivePlatform().Write(ComHandle, data + offset, total - offset, written);
+    const bool ok = ActivePlatform().Write(handle, data + offset, total - offset, written);
     written = std::min(written, total - offset);
     if (trace::On()) [[unlikely]]
       TraceWrite(ok, data + offset, written);
-    if (!ok) break;
+    if (!ok) [[unlikely]] {
+      ReportGone(handle);
+      break;
+    }
     offset += written;
   } while (offset < total);
   PauseAfterWrite();

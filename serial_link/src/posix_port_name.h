@@ -2,11 +2,12 @@
 // Which device or network port COM<n> stands for on POSIX.
 #pragma once
 
-#include <string>
+#include "port_map.h"
 
 namespace vardlink::posix {
 
-// The name of COM<port_number> (1..16): a device path, or a network port's URL.
-std::string PortName(int port_number);
+// What COM<port_number> (1..16) is, resolved now: a device path or a network
+// port's URL, and where that came from.
+port_map::Resolution PortName(int port_number);
 
 }  // namespace vardlink::posix

@@ -72,6 +72,34 @@ TEST_F(FakeIo, AWriteFailureEndsTheLoop) {
   EXPECT_EQ(fake.CallsNamed("Write").size(), 4u);
 }
 
+// The platform names no device here (as on Windows): the message names the
+// COM port. One message per open, none for a port closed meanwhile.
+TEST_F(FakeIo, TheFirstFailedWriteOfAnOpenSaysThePortIsGone) {
+  fake.error_texts[5] = "Input/output error";
+  const std::string gone =
+      "COM3: Input/output error\nThe device was removed or stopped answering: close the port and "
+      "open it again.";
+  auto data = Buffer(4);
+  for (size_t open = 1; open <= 2; ++open) {
+    Open(2);
+    fake.writes = {{1}, {0, true}, {0, true}, {0, true}};
+    SendString(data.get(), 4);
+    EXPECT_FALSE(SendByte(0x41));
+    SendString(data.get(), 4);
+    const auto shown = fake.CallsNamed("ShowMessage");
+    ASSERT_EQ(shown.size(), 1u) << open;
+    EXPECT_EQ(shown[0].title, "Error");
+    EXPECT_EQ(shown[0].text, gone);
+  }
+
+  Open(2);
+  fake.writes = {{1}, {0, true}};
+  fake.on_write = [](const Bytes&) { CloseCom232(); };  // as from another thread
+  SendString(data.get(), 4);
+  EXPECT_EQ(fake.CallsNamed("Write").size(), 2u);
+  EXPECT_TRUE(fake.CallsNamed("ShowMessage").empty());
+}
+
 TEST_F(FakeIo, SendByteRepeatsUntilTheByteIsTakenAndSendsTheLowEightBits) {
   Open();
   fake.writes = {{0}, {0}, {1}};

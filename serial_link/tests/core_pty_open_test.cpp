@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -91,13 +92,18 @@ TEST_F(PtyOpen, HandleIsNeverAStandardDescriptor) {
   EXPECT_GE(std::atoi(child.output.c_str()), 3) << child.output;
 }
 
-TEST_F(PtyOpen, PortHeldByAnotherProcessFailsWithTheSystemText) {
+TEST_F(PtyOpen, PortHeldByAnotherProcessFailsWithTheSystemTextAndTheHolder) {
   PtyPeer peer(1);
-  HoldingChild holder([] { return std::to_string(OpenCom232(0)); });
-  ASSERT_GE(std::atoi(holder.Report().c_str()), 3) << holder.Report();
+  HoldingChild holder([] {
+    prctl(PR_SET_NAME, "till-display");
+    return OpenCom232(0) >= 3 ? std::to_string(getpid()) : std::string("failed");
+  });
+  ASSERT_GT(std::atoi(holder.Report().c_str()), 0) << holder.Report();
 
   EXPECT_EQ(OpenCom232(0), -1);
-  EXPECT_EQ(OnlyMessage(), peer.TerminalPath() + ": Device or resource busy");
+  EXPECT_EQ(OnlyMessage(), peer.TerminalPath() + ": Device or resource busy\ntill-display (pid " +
+                               holder.Report() +
+                               ") has it open: close that program, or pick another port.");
   EXPECT_FALSE(SendByte(0x41));
   EXPECT_TRUE(peer.Read(1, 100ms).empty());
 
@@ -122,7 +128,10 @@ TEST_F(PtyOpen, NewOpenClosesTheFirstPortFirst) {
 
 TEST_F(PtyOpen, MissingDeviceAndNonTerminalShowTheDeviceAndTheSystemText) {
   EXPECT_EQ(OpenCom232(0), -1);
-  EXPECT_EQ(OnlyMessage(), "/nonexistent/vardlink-com1: No such file or directory");
+  EXPECT_EQ(OnlyMessage(),
+            "/nonexistent/vardlink-com1: No such file or directory\nCOM1 is "
+            "/nonexistent/vardlink-com1 as the variable VARDLINK_COM1 says. Run \"vardlink-ports\" "
+            "to see the serial devices present, and set VARDLINK_COM1 to one.");
 
   char path[] = "/tmp/vardlink-not-a-tty-XXXXXX";
   const int fd = mkstemp(path);

@@ -124,7 +124,10 @@ TEST_F(Trace, ShortExchangeGivesOneLinePerCallByteAndMessage) {
       {"return", "ReadByte = -1"},
       {"call", "OpenCom232(port=1)"},
       {"port", "COM2 = /nonexistent/vardlink-com2 (variable VARDLINK_COM2)"},
-      {"message", "/nonexistent/vardlink-com2: No such file or directory"},
+      {"message",
+       "/nonexistent/vardlink-com2: No such file or directory\\nCOM2 is /nonexistent/vardlink-com2 "
+       "as the variable VARDLINK_COM2 says. Run \"vardlink-ports\" to see the serial devices "
+       "present, and set VARDLINK_COM2 to one."},
       {"return", "OpenCom232 = -1"},
       {"call", "CloseCom232()"},
       {"return", "CloseCom232"},

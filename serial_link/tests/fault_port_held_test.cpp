@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
 // A second process holds the port: the open here fails with the system's
-// text, and the holder's line is left exactly as it was: settings, bytes
+// text and names the holder, and the holder's line is left exactly as it was: settings, bytes
 // waiting in its receive queue, and traffic in both directions.
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,6 +29,7 @@ using namespace std::chrono_literals;
 // bits.
 constexpr int32_t kHolderBaud = 19200;
 constexpr size_t kEchoCount = 3;
+constexpr char kHolderName[] = "till-display";
 
 // Waits up to `limit` for one byte on `fd`; 0 when none came.
 char ReadSignal(int fd, std::chrono::milliseconds limit) {
@@ -58,6 +60,7 @@ class EchoingHolder {
   }
 
   bool Ready() { return ReadSignal(ready_[0], 5s) == 'R'; }
+  int Pid() const { return pid_; }
   void Go() { (void)!write(go_[1], "G", 1); }
   // The child's exit status once it has echoed; -1 if it did not end in time.
   int Finish() {
@@ -75,6 +78,7 @@ class EchoingHolder {
  private:
   [[noreturn]] void Run() {
     alarm(20);
+    prctl(PR_SET_NAME, kHolderName);
     close(ready_[0]);
     close(go_[1]);
     if (OpenCom232(0) < 3 || SetupCom232(kHolderBaud, 8, 2, 0, 3000) != 1) _exit(2);
@@ -110,7 +114,10 @@ TEST(PortHeldElsewhere, OpenFailsAndTheHoldersLineIsUntouched) {
   EXPECT_EQ(OpenCom232(0), -1);
   ASSERT_EQ(messages.Messages().size(), 1u);
   EXPECT_EQ(messages.Messages()[0].title, "Error");
-  EXPECT_EQ(messages.Messages()[0].text, line.TerminalPath() + ": Device or resource busy");
+  EXPECT_EQ(messages.Messages()[0].text, line.TerminalPath() + ": Device or resource busy\n" +
+                                             kHolderName + " (pid " + std::to_string(holder.Pid()) +
+                                             ") has it open: close that program, or pick "
+                                             "another port.");
   EXPECT_FALSE(SendByte(0x41));
   EXPECT_EQ(ReadByte(), -1);
 

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The device goes away while a call waits on it: the call ends at the first
 // failed platform call instead of waiting out its time-out, every later call
-// fails at once, and the port opens again once a device is back on COM1.
+// fails at once, the first write that finds the device gone says so once,
+// and the port opens again once a device is back on COM1.
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -60,8 +61,16 @@ class VanishingDevice : public ::testing::Test {
     }
   }
 
+  // The one message of a loss, from the first write that found it.
+  std::string LossMessage() const {
+    return "COM1 (" + line_->TerminalPath() +
+           "): Input/output error\nThe device was removed or stopped answering: close the port "
+           "and open it again.";
+  }
+
   // Every call after the device vanished fails without waiting: no read
-  // waits out its time-out, nothing is accepted, nothing is shown.
+  // waits out its time-out and nothing is accepted. Whichever call failed
+  // first, one message in all says that the device is gone.
   void ExpectLaterCallsFailAtOnce() {
     counting_.Reset();
     EXPECT_FALSE(SendByte(0x41));
@@ -79,11 +88,13 @@ class VanishingDevice : public ::testing::Test {
     EXPECT_EQ(c.read_failures, c.reads);
     EXPECT_EQ(c.bytes_written, 0u);
     EXPECT_EQ(c.write_failures, c.writes);
-    EXPECT_TRUE(messages_.Messages().empty());
+    ASSERT_EQ(messages_.Messages().size(), 1u);
+    EXPECT_EQ(messages_.Messages()[0].text, LossMessage());
   }
 
   // A new device on COM1: the next OpenCom232 gets a working line.
   void ExpectReopenWorks() {
+    const size_t shown = messages_.Messages().size();
     line_.reset();
     line_.emplace(1);
     ASSERT_GE(OpenCom232(0), 3);
@@ -92,7 +103,7 @@ class VanishingDevice : public ::testing::Test {
     EXPECT_EQ(line_->ReadExactly(1, 1s), Bytes{0x5A});
     line_->Write({0xA5});
     EXPECT_EQ(ReadByte(), 0xA5);
-    EXPECT_TRUE(messages_.Messages().empty());
+    EXPECT_EQ(messages_.Messages().size(), shown);
   }
 
   CountingPlatform counting_;
@@ -102,6 +113,21 @@ class VanishingDevice : public ::testing::Test {
   int32_t handle_ = -1;
   std::thread unplug_;
 };
+
+// The cable is pulled with no call under way: of all the writes after it,
+// the first says so; after a new open the next loss is said again.
+TEST_F(VanishingDevice, EachLossIsShownOnceByTheFirstWriteThatFindsIt) {
+  for (size_t loss = 1; loss <= 2; ++loss) {
+    line_->Hangup();
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_FALSE(SendByte(0x41));
+      SendString(kRequestData.data(), 3);
+    }
+    ASSERT_EQ(messages_.Messages().size(), loss);
+    EXPECT_EQ(messages_.Messages().back().text, LossMessage());
+    ExpectReopenWorks();
+  }
+}
 
 TEST_F(VanishingDevice, MidStringWriteOnAFullQueue) {
   const Bytes big(1 << 20, 0x55);  // far more than the terminal queues

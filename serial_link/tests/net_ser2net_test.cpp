@@ -54,6 +54,20 @@ class NetPort : public ::testing::TestWithParam<Mode> {
     ASSERT_EQ(SetupCom232(115200, 8, 1, 0, read_timeout_ms), 1);
   }
 
+  // One message in all since the open: the server is gone.
+  void ExpectOneServerGoneMessage() {
+    ASSERT_EQ(presenter_.Messages().size(), 1u);
+    const std::string& text = presenter_.Messages()[0].text;
+    const std::string start = "COM1 (" + server_->Url() + "): ";
+    const std::string end =
+        "\nThe server closed the connection or stopped answering: close the port and open it "
+        "again.";
+    EXPECT_EQ(text.substr(0, start.size()), start) << text;
+    EXPECT_TRUE(text.size() > start.size() + end.size() &&
+                text.substr(text.size() - end.size()) == end)
+        << text;
+  }
+
   PtyPeer peer_{1};
   PresenterRecorder presenter_;
   std::unique_ptr<Ser2netServer> server_;
@@ -94,8 +108,31 @@ TEST_P(NetPort, ServerStoppedMidReadEndsTheReadAndTheLine) {
   });
   EXPECT_EQ(ReadByte(), -1);
   stopper.join();
+  EXPECT_TRUE(presenter_.Messages().empty());  // a read says nothing
   EXPECT_FALSE(SendByte(0x41));
   EXPECT_EQ(ReadByte(), -1);
+  EXPECT_FALSE(SendByte(0x41));
+  ExpectOneServerGoneMessage();
+}
+
+// The server goes while nothing waits on it. A write may still be taken
+// before the connection's end reaches this side; the first one that finds it
+// gone says so, and no later one does.
+TEST_P(NetPort, ServerGoneIsShownOnceByTheFirstWriteThatFindsIt) {
+  OpenAndSetUp(1000);
+  server_->Stop();
+  bool failed = false;
+  for (int i = 0; i < 500 && !failed; ++i) {
+    failed = !SendByte(0x41);
+    if (!failed) std::this_thread::sleep_for(10ms);
+  }
+  ASSERT_TRUE(failed) << "writes still taken five seconds after the server went";
+  const uint8_t more[] = {1, 2, 3};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_FALSE(SendByte(0x42));
+    SendString(more, 3);
+  }
+  ExpectOneServerGoneMessage();
 }
 
 TEST_P(NetPort, ServerStoppedMidWriteEndsTheWrite) {
@@ -110,6 +147,7 @@ TEST_P(NetPort, ServerStoppedMidWriteEndsTheWrite) {
   SendString(flood.data(), static_cast<int32_t>(flood.size()));
   stopper.join();
   EXPECT_FALSE(SendByte(0x41));
+  ExpectOneServerGoneMessage();
 }
 
 TEST_P(NetPort, ANewOpenConnectsAgain) {

@@ -100,6 +100,20 @@ TEST_F(MappedOpen, SkippedLinesAreShownOncePerOpenAndTheRestWorks) {
   EXPECT_EQ(presenter.Messages().size(), 2u);
 }
 
+// The adapter the map names is unplugged: the message says which map chose it.
+TEST_F(MappedOpen, MissingMappedDeviceNamesTheMapThatChoseIt) {
+  unsetenv("VARDLINK_COM3");
+  WriteMap("COM3 = /nonexistent/ttyUSB7\n");
+  EXPECT_EQ(OpenCom232(2), -1);
+  ASSERT_EQ(presenter.Messages().size(), 1u);
+  EXPECT_EQ(presenter.Messages()[0].text,
+            "/nonexistent/ttyUSB7: No such file or directory\nCOM3 is /nonexistent/ttyUSB7 as the "
+            "user map " +
+                map_.string() +
+                " says. Run \"vardlink-ports\" to see the serial devices present, and "
+                "\"vardlink-ports set COM3 DEVICE\" to map one.");
+}
+
 // A pseudo-terminal stands for a USB adapter; no variable names it.
 TEST_F(MappedOpen, PortsProgramSetsComThreeAndTheLibraryReachesIt) {
   PtyPeer adapter(3);

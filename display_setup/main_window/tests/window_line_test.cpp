@@ -170,6 +170,22 @@ TEST_F(SkarnelWindowLine, AnotherBaudRateReopensThePortAtThatRate) {
   EXPECT_EQ(Arrived(2), (Bytes{0x1F, 0x40}));
 }
 
+// The adapter is pulled out while connected: the first command that finds it
+// gone brings the library's one message; the window keeps showing the port
+// it holds until it is closed.
+TEST_F(SkarnelWindowLine, UnpluggedLineIsReportedOnceByTheLibrary) {
+  Click(form->Control("cSelfTest"));
+  EXPECT_EQ(Arrived(2), (Bytes{0x1F, 0x40}));
+  line.Hangup();
+  Click(form->Control("cSelfTest"));
+  Click(form->Control("cReset"));
+  ASSERT_EQ(g_messages.size(), 1u);
+  EXPECT_EQ(g_messages[0].text, "COM1 (" + LinePath() +
+                                    "): Input/output error\nThe device was removed or stopped "
+                                    "answering: close the port and open it again.");
+  EXPECT_EQ(form->StatusBar->PanelText(0), "Connect COM1");
+}
+
 TEST_F(SkarnelWindowLine, ClosingTheWindowClosesThePort) {
   Click(form->UART_open);
   ASSERT_EQ(form->UART_open->text(), "Close COM");
@@ -183,12 +199,14 @@ class SkarnelWindowMissingLine : public SkarnelWindowLine {
   std::string LinePath() override { return "/nonexistent/skarnel-test-tty"; }
 };
 
-// The library shows the system's text; the window stays closed and tries anew.
+// The library shows the system's text (and what to do after it); the window
+// stays closed and tries anew.
 TEST_F(SkarnelWindowMissingLine, FailedOpenShowsTheSystemTextAndStaysClosed) {
   Click(form->UART_open);
   ASSERT_EQ(g_messages.size(), 1u);
   EXPECT_EQ(g_messages[0].title, "Error");
-  EXPECT_EQ(g_messages[0].text, LinePath() + ": " + std::strerror(ENOENT));
+  const std::string first_line = LinePath() + ": " + std::strerror(ENOENT) + "\n";
+  EXPECT_EQ(g_messages[0].text.substr(0, first_line.size()), first_line);
   EXPECT_EQ(form->UART_open->text(), "Open COM");
   EXPECT_EQ(form->OpenTag(), 0);
   EXPECT_EQ(form->StatusBar->PanelText(0), "Disconnect COM");
