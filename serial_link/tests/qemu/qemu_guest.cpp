@@ -9,6 +9,7 @@
 //   rx N                    N bytes through ReadByte, expected 0, 1, ... 255, 0, ...
 //   tx N                    the same N bytes through one SendString
 //   read                    one ReadByte
+//   byte V                  SendByte(V)
 //   lines-down              drops DTR and RTS on the open port
 //   close                   CloseCom232()
 //   sh COMMAND              runs COMMAND; its output, then its exit status
@@ -100,6 +101,11 @@ std::string Run(const std::string& line) {
     return "tx " + std::to_string(count) + " sent";
   }
   if (command == "read") return "read -> " + std::to_string(ReadByte());
+  if (command == "byte") {
+    int32_t value = 0;
+    in >> value;
+    return "byte " + std::to_string(value) + " -> " + (SendByte(value) ? "1" : "0");
+  }
   if (command == "lines-down") {
     const int lines = TIOCM_DTR | TIOCM_RTS;
     return std::string("lines-down -> ") + (ioctl(handle, TIOCMBIC, &lines) == 0 ? "0" : "-1");

@@ -149,9 +149,16 @@ class Guest:
         self.qemu = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                      stderr=subprocess.PIPE)
         self.sockets = {}
+        deadline = time.monotonic() + ANSWER_TIMEOUT_S
         for name, s in listeners.items():
-            s.settimeout(ANSWER_TIMEOUT_S)
-            self.sockets[name], _ = s.accept()
+            s.settimeout(0.2)
+            while name not in self.sockets:
+                try:
+                    self.sockets[name], _ = s.accept()
+                except socket.timeout:
+                    if self.qemu.poll() is not None or time.monotonic() > deadline:
+                        self.qemu.kill()
+                        raise Failed("QEMU did not start: " + self.qemu.stderr.read().decode())
             s.close()
         threading.Thread(target=self._read_trace, daemon=True).start()
         threading.Thread(target=self._read_console, daemon=True).start()
@@ -322,7 +329,7 @@ def run_uart(guest, checks):
         checks.expect(answer.rsplit(" ", 1)[-1], "0",
                       f"{name}: SetupCom232 gives 0 (the driver kept divisor {kept}, "
                       f"{UART_CLOCK_BAUD // kept if kept else 0} baud)")
-        checks.expect(guest.run("read"), "read -> -1", f"{name}: the port is closed")
+        checks.expect(guest.run("byte 85"), "byte 85 -> 0", f"{name}: the port is closed")
 
     # RS-485 mode raises RTS, and only that mode does.
     for port, rts in ((17, True), (1, False)):
@@ -532,7 +539,12 @@ def main():
     print(f"QEMU guest with {accel.upper()}", flush=True)
     start = time.monotonic()
     checks = Checks()
-    guest = Guest(args, args.work, accel)
+    try:
+        guest = Guest(args, args.work, accel)
+    except Failed as e:
+        checks.check(False, "QEMU", str(e))
+        print(f"{checks.passed} passed, {checks.failed} failed", flush=True)
+        return 1
     try:
         checks.expect(guest.answer(), "ready", "guest booted")
         print(f"booted in {time.monotonic() - start:.1f} s", flush=True)
