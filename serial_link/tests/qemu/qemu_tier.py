@@ -517,6 +517,7 @@ def build_initramfs(args, work):
     with open(os.path.join(work, "initrd.cpio"), "wb") as out:
         subprocess.run(["cpio", "--quiet", "-o", "-H", "newc", "-R", "0:0"], cwd=root,
                        input=files, stdout=out, check=True)
+    shutil.rmtree(root)
 
 
 def accelerator():
