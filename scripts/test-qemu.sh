@@ -21,34 +21,29 @@ skip() {
 command -v qemu-system-x86_64 >/dev/null || skip "qemu-system-x86_64 is not installed"
 [[ $(uname -m) == x86_64 ]] || skip "the guest is x86_64 and this machine is $(uname -m)"
 
-# Debian's kernel: the metapackage names the real package.
+# Debian's kernel (the metapackage names the real package) into $version.
 fetch_kernel() {
-  local package version deb
+  local package
   package=$(apt-cache depends linux-image-amd64 2>/dev/null |
     sed -n 's/^ *Depends: \(linux-image-[0-9].*-amd64\)$/\1/p' | head -n 1)
   [[ -n "$package" ]] || skip "apt knows no linux-image-amd64 (no Debian archive configured)"
   version=${package#linux-image-}
-  if [[ -f "$cache/$version/vmlinux" && -f "$cache/$version/udev/bin/udevadm" ]]; then
-    echo "$version"
-    return
-  fi
+  [[ -f "$cache/$version/vmlinux" && -f "$cache/$version/udev/bin/udevadm" ]] && return
   rm -rf "$cache"/[0-9]*-amd64 && mkdir -p "$cache/$version/debs"
-  (cd "$cache/$version/debs" && apt-get download -q "$package" udev >&2) ||
+  (cd "$cache/$version/debs" && apt-get download -q "$package" udev) ||
     skip "apt-get download $package udev failed (no network to the Debian archive?)"
   dpkg-deb -x "$cache/$version/debs/$package"_*.deb "$cache/$version/kernel"
   dpkg-deb -x "$cache/$version"/debs/udev_*.deb "$cache/$version/udev"
   mkdir -p "$cache/$version/modules"
-  for module in virtio_ring virtio virtio_pci_legacy_dev virtio_pci_modern_dev virtio_pci \
-    virtio_console usb-common usbcore xhci-hcd xhci-pci usbserial ftdi_sio; do
+  for module in $(python3 serial_link/tests/qemu/qemu_tier.py --list-modules); do
     find "$cache/$version/kernel/lib/modules" -name "$module.ko" -exec cp {} "$cache/$version/modules/" \;
     [[ -f "$cache/$version/modules/$module.ko" ]] || { echo "test-qemu: $package lacks $module.ko" >&2; exit 1; }
   done
   python3 serial_link/tests/qemu/extract_vmlinux.py \
     "$cache/$version/kernel/boot/vmlinuz-$version" "$cache/$version/vmlinux"
   rm -rf "$cache/$version/debs" "$cache/$version/kernel"
-  echo "$version"
 }
-version=$(fetch_kernel)
+fetch_kernel
 
 # The shared library as integrators load it, vardlink-ports and the guest:
 # from the test tree that scripts/test.sh has built, else from a tree of

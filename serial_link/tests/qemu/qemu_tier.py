@@ -7,7 +7,8 @@ ftdi_sio) through it, and checks what reached the emulated hardware in QEMU's
 trace of the UART registers and of the adapter's control requests.
 
 Usage: qemu_tier.py --kernel VMLINUX --modules DIR --udev DIR --guest PROGRAM
-                    --ports PROGRAM --work DIR
+                    --ports PROGRAM --work DIR [--only uart|usb]
+       qemu_tier.py --list-modules
 One line per check ("ok ..." or "FAIL ..."), then "N passed, N failed".
 """
 import argparse
@@ -443,10 +444,10 @@ def run_usb(guest, checks):
 
 
 # Loaded in this order (Debian builds them as modules; the 8250 driver is
-# built in).
-MODULES = ["virtio_ring", "virtio", "virtio_pci_legacy_dev", "virtio_pci_modern_dev",
-           "virtio_pci", "virtio_console", "usb-common", "usbcore", "xhci-hcd", "xhci-pci",
-           "usbserial", "ftdi_sio"]
+# built in): the console, then the adapter.
+CONSOLE_MODULES = ["virtio_ring", "virtio", "virtio_pci_legacy_dev", "virtio_pci_modern_dev",
+                   "virtio_pci", "virtio_console"]
+USB_MODULES = ["usb-common", "usbcore", "xhci-hcd", "xhci-pci", "usbserial", "ftdi_sio"]
 
 INIT = """#!/bin/busybox sh
 /bin/busybox --install -s /bin
@@ -455,13 +456,11 @@ mount -t proc proc /proc
 mount -t sysfs sysfs /sys
 mount -t devtmpfs devtmpfs /dev
 mount -t tmpfs tmpfs /run
-for m in virtio_ring virtio virtio_pci_legacy_dev virtio_pci_modern_dev virtio_pci virtio_console; do
-  insmod /modules/$m.ko
-done
+for m in @CONSOLE_MODULES@; do insmod /modules/$m.ko; done
 # The adapter comes up beside the 16550's checks: its enumeration is mostly
 # waiting. udevd then gives it its /dev/serial/by-id link.
 (
-  for m in usb-common usbcore xhci-hcd xhci-pci usbserial ftdi_sio; do insmod /modules/$m.ko; done
+  for m in @USB_MODULES@; do insmod /modules/$m.ko; done
   n=0
   while [ ! -e /dev/ttyUSB0 ] && [ $n -lt 300 ]; do sleep 0.1; n=$((n + 1)); done
   /lib/systemd/systemd-udevd &
@@ -508,10 +507,11 @@ def build_initramfs(args, work):
     os.symlink("/bin/udevadm", os.path.join(root, "lib/systemd/systemd-udevd"))
     put(os.path.join(args.udev, "lib/udev/rules.d/60-serial.rules"),
         "/lib/udev/rules.d/60-serial.rules")
-    for name in MODULES:
+    for name in CONSOLE_MODULES + USB_MODULES:
         put(os.path.join(args.modules, name + ".ko"), f"/modules/{name}.ko")
     with open(os.path.join(root, "init"), "w") as f:
-        f.write(INIT)
+        f.write(INIT.replace("@CONSOLE_MODULES@", " ".join(CONSOLE_MODULES))
+                .replace("@USB_MODULES@", " ".join(USB_MODULES)))
     os.chmod(os.path.join(root, "init"), 0o755)
     files = subprocess.run(["find", "."], cwd=root, capture_output=True, check=True).stdout
     with open(os.path.join(work, "initrd.cpio"), "wb") as out:
@@ -529,6 +529,9 @@ def accelerator():
 
 
 def main():
+    if sys.argv[1:] == ["--list-modules"]:  # what the kernel package must give
+        print("\n".join(CONSOLE_MODULES + USB_MODULES))
+        return 0
     parser = argparse.ArgumentParser()
     for option in ("--kernel", "--modules", "--udev", "--guest", "--ports", "--work"):
         parser.add_argument(option, required=True)
