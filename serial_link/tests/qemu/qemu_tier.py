@@ -20,6 +20,7 @@ import shutil
 import socket
 import subprocess
 import sys
+import tempfile
 import threading
 import time
 
@@ -123,26 +124,27 @@ class Guest:
         self.uart = Uart()
         self.adapter = Adapter()
         self.uart_seen = 0  # trace lines replayed into self.uart
+        # Socket paths have a short limit (108 bytes): a folder of their own.
+        self.sockets_dir = tempfile.mkdtemp(prefix="vardlink-qemu-")
+        sockets = self.sockets_dir
         listeners = {}
         for name in ("con", "uart", "usb"):
-            path = os.path.join(work, name + ".sock")
-            if os.path.exists(path):
-                os.unlink(path)
+            path = os.path.join(sockets, name + ".sock")
             s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
             s.bind(path)
             s.listen(1)
             listeners[name] = s
-        self.qmp_path = os.path.join(work, "qmp.sock")
+        self.qmp_path = os.path.join(sockets, "qmp.sock")
         append = "console=hvc0 quiet loglevel=3 panic=-1 rdinit=/init"
         command = [
             "qemu-system-x86_64", "-accel", accel, "-M", "pc", "-cpu", "max" if accel == "tcg" else "host",
             "-nodefaults", "-no-user-config", "-display", "none", "-m", "256", "-no-reboot",
             "-kernel", args.kernel, "-initrd", os.path.join(work, "initrd.cpio"), "-append", append,
-            "-chardev", f"socket,id=con,path={work}/con.sock",
+            "-chardev", f"socket,id=con,path={sockets}/con.sock",
             "-device", "virtio-serial-pci", "-device", "virtconsole,chardev=con",
             "-chardev", "null,id=mark", "-serial", "chardev:mark",
-            "-chardev", f"socket,id=uart,path={work}/uart.sock", "-serial", "chardev:uart",
-            "-device", "qemu-xhci", "-chardev", f"socket,id=usb,path={work}/usb.sock",
+            "-chardev", f"socket,id=uart,path={sockets}/uart.sock", "-serial", "chardev:uart",
+            "-device", "qemu-xhci", "-chardev", f"socket,id=usb,path={sockets}/usb.sock",
             "-device", "usb-serial,chardev=usb",
             "-qmp", f"unix:{self.qmp_path},server=on,wait=off",
             "-trace", "serial_write", "-trace", "usb_serial_*",
@@ -159,6 +161,7 @@ class Guest:
                 except socket.timeout:
                     if self.qemu.poll() is not None or time.monotonic() > deadline:
                         self.qemu.kill()
+                        shutil.rmtree(sockets, ignore_errors=True)
                         raise Failed("QEMU did not start: " + self.qemu.stderr.read().decode())
             s.close()
         threading.Thread(target=self._read_trace, daemon=True).start()
@@ -264,6 +267,7 @@ class Guest:
         except (OSError, subprocess.TimeoutExpired):
             self.qemu.kill()
             self.qemu.wait()
+        shutil.rmtree(self.sockets_dir, ignore_errors=True)
 
 
 class Checks:
