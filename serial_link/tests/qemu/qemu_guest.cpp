@@ -78,7 +78,7 @@ std::string Run(const std::string& line) {
     int32_t port = 0;
     in >> port;
     handle = OpenCom232(port);
-    return "open " + std::to_string(port) + " -> " + std::to_string(handle == -1 ? -1 : 0);
+    return "open " + std::to_string(port) + " -> " + (handle == -1 ? "-1" : "a handle");
   }
   if (command == "setup") {
     int32_t b = 0, d = 0, s = 0, p = 0, t = 0;

@@ -321,7 +321,7 @@ def check_uart_setting(guest, checks, baud, data, stop, parity):
 
 
 def run_uart(guest, checks):
-    checks.expect(guest.run("open 1"), "open 1 -> 0", "16550: OpenCom232(1) opens ttyS1")
+    checks.expect(guest.run("open 1"), "open 1 -> a handle", "16550: OpenCom232(1) opens ttyS1")
     for setting in UART_SETTINGS:
         check_uart_setting(guest, checks, *setting)
 
@@ -418,7 +418,7 @@ def run_usb(guest, checks):
     checks.expect(guest.run(f"sh vardlink-ports set COM3 {by_id}"), "sh -> 0",
                   f"USB: vardlink-ports set COM3 {by_id}")
     answer = guest.run("open 2")
-    if not checks.check(answer == "open 2 -> 0", "USB: OpenCom232(2) opens COM3",
+    if not checks.check(answer == "open 2 -> a handle", "USB: OpenCom232(2) opens COM3",
                         "\n".join([answer] + guest.output)):
         return
     for baud, data, stop, parity, note in USB_SETTINGS:
