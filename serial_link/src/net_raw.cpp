@@ -56,7 +56,10 @@ bool SocketTransport::GetLineSettings(LineSettings& s) {
   return true;
 }
 
-bool SocketTransport::SetLineSettings(const LineSettings&) {
+// The server's line is out of reach: what was asked stands as the port's.
+bool SocketTransport::SetLineSettings(const LineSettings& s) {
+  std::lock_guard lock(mutex_);
+  settings_ = s;
   return true;
 }
 

@@ -54,6 +54,13 @@ const StopBits* StopBitsFor(int32_t code) {
 int open_port_number = 0;
 std::atomic<bool> gone_shown = false;
 
+// Whether the line runs what was asked: a driver may substitute what it cannot
+// do (Linux keeps the old speed) and still report success.
+bool RunsAsAsked(const LineSettings& asked, const LineSettings& in_force) {
+  return asked.baud_rate == in_force.baud_rate && asked.byte_size == in_force.byte_size &&
+         asked.parity == in_force.parity && asked.stop_bits == in_force.stop_bits;
+}
+
 bool PortOpen() {
   return ComHandle != kInvalidHandle;
 }
@@ -148,7 +155,9 @@ int32_t SetupPort(int32_t baud_rate, int32_t data_bits, int32_t stop_bits, int32
   settings.stop_bits = *stop;
   if (RS485Mode) settings.rts_enable = true;
 
-  if (!platform.SetLineSettings(ComHandle, settings)) {
+  LineSettings in_force;
+  if (!platform.SetLineSettings(ComHandle, settings) ||
+      !platform.GetLineSettings(ComHandle, in_force) || !RunsAsAsked(settings, in_force)) {
     ClosePort();
     return 0;
   }

@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 #include "posix_session.h"
 #include "posix_speed.h"
@@ -150,6 +151,10 @@ class DeviceTransport final : public Transport {
     }
     s.stop_bits = (termios_.c_cflag & CSTOPB) ? StopBits::kTwo : StopBits::kOne;
     s.rts_enable = false;
+    if (pty_asked_) {  // no wire: the bits it forced stand as asked
+      s.byte_size = pty_asked_->byte_size;
+      s.parity = pty_asked_->parity;
+    }
     return true;
   }
 
@@ -166,6 +171,7 @@ class DeviceTransport final : public Transport {
     }
     if (!ApplySettings(fd_, pseudo_terminal_, t)) return false;
     termios_ = t;
+    if (pseudo_terminal_) pty_asked_ = s;
     if (!standard && !SetArbitrarySpeed(fd_, s.baud_rate)) return false;
     if (s.rts_enable) {
       const int rts = TIOCM_RTS;
@@ -220,6 +226,9 @@ class DeviceTransport final : public Transport {
   int fd_;
   bool pseudo_terminal_;
   termios termios_;
+  // On a pseudo-terminal, the last settings asked for: it forces 8 bits and
+  // no parity whatever is asked.
+  std::optional<LineSettings> pty_asked_;
 };
 
 // Makes `fd` an exclusively held raw terminal at 3 or above, or closes it and

@@ -2,6 +2,7 @@
 // Opening and setting up the port, against a recording fake of the platform.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -128,8 +129,8 @@ TEST_F(FakeOpenSetup, SetupSetsTheReadTimeoutAndKeepsTheWriteTimeouts) {
   fake.current_timeouts = {1, 2, 3, 44, 55};
   Open();
   ASSERT_EQ(SetupCom232(9600, 8, 1, 0, 1000), 1);
-  EXPECT_EQ(fake.Names(),
-            (Names{"GetTimeouts", "SetTimeouts", "GetLineSettings", "SetLineSettings"}));
+  EXPECT_EQ(fake.Names(), (Names{"GetTimeouts", "SetTimeouts", "GetLineSettings", "SetLineSettings",
+                                 "GetLineSettings"}));
   const Timeouts t = fake.CallsNamed("SetTimeouts")[0].timeouts;
   EXPECT_EQ(t.read_interval, kMaxDword);
   EXPECT_EQ(t.read_total_multiplier, kMaxDword);
@@ -187,6 +188,32 @@ TEST_F(FakeOpenSetup, RejectedSettingsCloseThePortWithoutAMessage) {
   EXPECT_EQ(fake.CallsNamed("Close").size(), 1u);
   EXPECT_EQ(ComHandle, kInvalidHandle);
   EXPECT_FALSE(SendByte(0x41));
+}
+
+// A driver that cannot run a setting keeps another and still reports success
+// (Linux's serial core keeps the old speed; ftdi_sio runs 8 bits for 6).
+TEST_F(FakeOpenSetup, SettingsTheDriverReplacedCloseThePortWithoutAMessage) {
+  struct Case {
+    const char* what;
+    std::function<void(LineSettings&)> substitute;
+  };
+  const Case cases[] = {
+      {"old speed kept", [](LineSettings& s) { s.baud_rate = 9600; }},
+      {"8 bits for 6", [](LineSettings& s) { s.byte_size = 8; }},
+      {"no parity", [](LineSettings& s) { s.parity = Parity::kNone; }},
+      {"one stop bit", [](LineSettings& s) { s.stop_bits = StopBits::kOne; }},
+  };
+  for (const Case& c : cases) {
+    fake.on_set_settings = nullptr;
+    Open();
+    ASSERT_EQ(SetupCom232(9600, 8, 1, 0, 100), 1) << c.what;
+    fake.on_set_settings = c.substitute;
+    fake.calls.clear();
+    EXPECT_EQ(SetupCom232(230400, 6, 2, 1, 100), 0) << c.what;
+    EXPECT_TRUE(Messages().empty()) << c.what;
+    EXPECT_EQ(fake.CallsNamed("Close").size(), 1u) << c.what;
+    EXPECT_FALSE(SendByte(0x41)) << c.what;
+  }
 }
 
 }  // namespace

@@ -193,8 +193,12 @@ TEST_F(DeviceTree, SetPrefersTheStableNameAndKeepsTheRestOfTheMap) {
   ASSERT_EQ(r.code, 0) << r.err;
   r = Run({"set", "COM12", "ttyS0"});  // a bare name is a device under /dev
   ASSERT_EQ(r.code, 0) << r.err;
+  r = Run({"set", "COM4", kById});  // or the stable name as the list shows it
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.err, "");
   EXPECT_EQ(ReadFile(locations_.user_map), "# bench\nCOM3 = " + Dev("serial/by-id/") + kById +
-                                               "\n\nCOM4 = /x\nCOM12 = " + Dev("ttyS0") + "\n");
+                                               "\n\nCOM4 = " + Dev("serial/by-id/") + kById +
+                                               "\nCOM12 = " + Dev("ttyS0") + "\n");
   // Only the map is left in its directory: no temporary file stays behind.
   EXPECT_EQ(std::distance(fs::directory_iterator(fs::path(locations_.user_map).parent_path()),
                           fs::directory_iterator{}),

@@ -393,11 +393,15 @@ int Set(const std::string& port_name, const std::string& device_arg, const Roots
   }
   if (!posix::IsNetworkName(device)) {
     if (device[0] != '/') {
-      // A bare name such as ttyUSB0 is a device under /dev.
+      // A bare name such as ttyUSB0 is a device under /dev, or a stable name
+      // as the list's BY-ID column shows it.
       if (device.find('/') != std::string::npos) {
         return Usage(io.err, "'" + device + "': give the device's absolute path");
       }
+      const std::string by_id = roots.dev + "/serial/by-id/" + device;
+      struct stat st {};
       device = roots.dev + "/" + device;
+      if (stat(device.c_str(), &st) != 0 && lstat(by_id.c_str(), &st) == 0) device = by_id;
     }
     struct stat st {};
     if (stat(device.c_str(), &st) != 0) {

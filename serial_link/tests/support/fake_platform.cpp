@@ -96,6 +96,7 @@ bool RecordingPlatform::SetLineSettings(Handle h, const LineSettings& s) {
     return false;
   }
   current_settings = s;
+  if (on_set_settings) on_set_settings(current_settings);
   return true;
 }
 

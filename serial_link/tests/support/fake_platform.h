@@ -51,6 +51,9 @@ class RecordingPlatform : public Platform {
   uint32_t last_error = 0;                      // what LastError returns
   std::map<uint32_t, std::string> error_texts;  // ErrorText; unknown codes get "" back
 
+  // Called after each accepted SetLineSettings with what is then in force: a
+  // driver that substitutes what it cannot run changes it.
+  std::function<void(LineSettings& in_force)> on_set_settings;
   // Called after each Write with the bytes accepted: the peer's reaction.
   std::function<void(const std::vector<uint8_t>& accepted)> on_write;
   // Called when ReadOne finds no peer byte waiting (a read time-out), before
