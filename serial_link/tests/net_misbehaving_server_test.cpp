@@ -76,7 +76,8 @@ TEST_F(NetMisbehavingServer, CallsOnAnOpenPortEndAgainstAnEndlessStream) {
     const char* what;
     int32_t port;
     Script script;
-    std::function<bool()> call;  // true when the call ended as it should
+    std::function<bool()> call;        // true when the call ended as it should
+    bool write_finds_it_gone = false;  // one message, naming the server
   };
   const Case cases[] = {
       {"set-up unanswered under data",
@@ -106,16 +107,21 @@ TEST_F(NetMisbehavingServer, CallsOnAnOpenPortEndAgainstAnEndlessStream) {
        [] {
          return SetupCom232(9600, 8, 1, 0, kEndlessReadMs) == 1 && ReadByte() == -1 &&
                 !SendByte(0x41);
-       }},
+       },
+       true},
   };
-  PresenterRecorder presenter;
   for (const Case& c : cases) {
+    PresenterRecorder presenter;
     Serve(c.script);
     ASSERT_GE(OpenCom232(c.port), 3) << c.what;
     EXPECT_TRUE(c.call()) << c.what;
     CloseCom232();
+    const size_t expected = c.write_finds_it_gone ? 1 : 0;
+    ASSERT_EQ(presenter.Messages().size(), expected) << c.what;
+    if (expected)
+      EXPECT_NE(presenter.Messages()[0].text.find(server_->Endpoint()), std::string::npos)
+          << c.what << ": " << presenter.Messages()[0].text;
   }
-  EXPECT_TRUE(presenter.Messages().empty());
 }
 
 TEST_F(NetMisbehavingServer, NullStringSendsNothing) {
