@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <vector>
 
+#include "printable_text.h"
+
 namespace vardlink::port_map {
 
 Access CheckAccess(const std::string& path) {
@@ -38,7 +40,7 @@ std::string GroupAdvice(const Access& access) {
 }
 
 std::string OpenErrorText(const std::string& device, int error, const std::string& system_text) {
-  std::string text = device + ": " + system_text;
+  std::string text = text::Printable(device) + ": " + system_text;
   if (error == EACCES) {
     const std::string advice = GroupAdvice(CheckAccess(device));
     if (!advice.empty()) text += "\n" + advice;

@@ -21,7 +21,7 @@ Access CheckAccess(const std::string& path);
 std::string GroupAdvice(const Access& access);
 
 // The text of a failed open: "/dev/ttyUSB0: Permission denied", with the
-// group advice for EACCES.
+// group advice for EACCES. Control characters in the name are escaped.
 std::string OpenErrorText(const std::string& device, int error, const std::string& system_text);
 
 }  // namespace vardlink::port_map

@@ -157,12 +157,16 @@ TEST_F(Trace, UnsetTracesNothing) {
   EXPECT_EQ(in.peek(), std::ifstream::traits_type::eof());
 }
 
-// Names from outside reach the trace with their control bytes escaped, and
-// the trace's descriptor does not pass to programs the host starts.
+// Names from outside reach the message and the trace with their control
+// bytes escaped, and the trace's descriptor does not pass to programs the
+// host starts.
 TEST_F(Trace, ControlBytesAreEscapedAndTheFileIsNotInherited) {
   setenv("VARDLINK_COM2", "/nonexistent/\x1b[31mred\x1b[0m", 1);
   TraceTo(path_);
   EXPECT_EQ(OpenCom232(1), -1);
+  ASSERT_EQ(presenter.Messages().size(), 1u);
+  EXPECT_EQ(presenter.Messages()[0].text,
+            "/nonexistent/\\x1B[31mred\\x1B[0m: No such file or directory");
 
   int traced_fd = -1;
   for (int fd = 3; fd < 1024; ++fd) {
