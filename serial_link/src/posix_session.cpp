@@ -61,6 +61,21 @@ __attribute__((no_sanitize("address", "thread", "undefined"))) int ProbeChild(vo
   return kProbeFree;
 }
 
+#if defined(__SANITIZE_THREAD__)
+#define VARDLINK_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define VARDLINK_THREAD_SANITIZER 1
+#endif
+#endif
+#ifdef VARDLINK_THREAD_SANITIZER
+// ThreadSanitizer still hooks the child's entry and exit, which in shared
+// memory would change the waiting thread's record: the child gets a copy.
+constexpr int kShareMemory = 0;
+#else
+constexpr int kShareMemory = CLONE_VM;
+#endif
+
 // The probe child's stack: probes take turns.
 std::mutex probe_mutex;
 alignas(64) char probe_stack[16 * 1024];
@@ -80,7 +95,7 @@ Holder ProbeSessions(int fd) {
   // returns.
   const int saved_errno = errno;
   const pid_t child =
-      clone(ProbeChild, probe_stack + sizeof probe_stack, CLONE_VM | CLONE_VFORK, &argument);
+      clone(ProbeChild, probe_stack + sizeof probe_stack, kShareMemory | CLONE_VFORK, &argument);
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   if (child < 0) {
     errno = saved_errno;
