@@ -30,7 +30,7 @@ constexpr char kUsage[] =
     "Usage: vardlink-ports [list] [--json | --tsv]\n"
     "       vardlink-ports set COMn DEVICE\n"
     "       vardlink-ports unset COMn\n"
-    "       vardlink-ports --help | --version\n"
+    "       vardlink-ports -h | --help | -V | --version\n"
     "\n"
     "Lists the serial devices present and the COM ports (COM1 to COM16) that map to\n"
     "them, and edits your port map. COMn is found in this order: the variable\n"
