@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 // The port map's parser on arbitrary text: every entry it keeps is a port
 // from COM1 to COM16, given once, with a device; every skipped line is named
-// by a line number inside the text.
+// by a line number inside the text; the message of an open is a few lines
+// without control characters, whatever the text holds.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "port_map.h"
@@ -33,5 +35,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Require(p.line >= 1 && p.line <= lines);
     Require(p.Text().rfind("ports:" + std::to_string(p.line) + ": ", 0) == 0);
   }
+  const std::string message = vardlink::port_map::ProblemsMessage(map.problems);
+  size_t breaks = 0;
+  for (const char c : message) {
+    const auto byte = static_cast<unsigned char>(c);
+    Require(byte == '\n' || (byte >= 0x20 && byte != 0x7F));
+    breaks += c == '\n';
+  }
+  Require(breaks <= vardlink::port_map::kProblemsShown + 1);
   return 0;
 }

@@ -15,7 +15,7 @@ dir=${SKARNEL_BENCH_BUILD_DIR:-build/bench}
 mkdir -p "$dir"
 echo "Building $dir (log in $dir/build.log)"
 if ! { cmake -S . -B "$dir" -DSKARNEL_BENCHMARKS=ON -DCMAKE_BUILD_TYPE=Release -DSKARNEL_TESTS=OFF &&
-  cmake --build "$dir" -j "${JOBS:-$(nproc)}" --target skarnel_benchmarks trace_benchmarks skarnel_startup_bench vdisplay_flood_bench; } >"$dir/build.log" 2>&1; then
+  cmake --build "$dir" -j "${JOBS:-$(nproc)}" --target skarnel_benchmarks trace_benchmarks port_open_benchmarks skarnel_startup_bench vdisplay_flood_bench; } >"$dir/build.log" 2>&1; then
   tail -n 40 "$dir/build.log"
   exit 1
 fi
@@ -27,6 +27,9 @@ fi
     echo
     echo "== the trace: exported calls beside the functions they wrap, trace off and on"
     "$dir/benchmarks/trace_benchmarks"
+    echo
+    echo "== opening a port beside a bare open(), with up to 3,000 processes"
+    "$dir/benchmarks/port_open_benchmarks"
   fi
   startup=$dir/benchmarks/skarnel_startup_bench
   if [[ -x "$startup" && $# -eq 0 ]]; then

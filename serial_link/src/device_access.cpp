@@ -10,6 +10,7 @@
 
 #include "device_holder.h"
 #include "net_url.h"
+#include "printable_text.h"
 
 namespace vardlink::port_map {
 
@@ -59,7 +60,7 @@ std::string BusyAdvice(const std::string& device) {
 // says. Run ..."
 std::string MappingAdvice(const Resolution& port) {
   const std::string com = "COM" + std::to_string(port.port);
-  std::string text = com + " is " + port.device;
+  std::string text = com + " is " + text::Printable(port.device);
   switch (port.origin) {
     case Origin::kVariable:
       text += " as the variable " + port.source + " says";
@@ -81,7 +82,7 @@ std::string MappingAdvice(const Resolution& port) {
 
 std::string OpenErrorText(const Resolution& port, const std::string& what, int error,
                           const std::string& system_text) {
-  std::string text = what + ": " + system_text;
+  std::string text = text::Printable(what) + ": " + system_text;
   // `what` is the plain device unless the open said more about it.
   const bool device = !posix::IsNetworkName(port.device) && what == port.device;
   std::string advice;

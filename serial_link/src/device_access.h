@@ -26,7 +26,8 @@ std::string GroupAdvice(const Access& access);
 // The text of a failed open of `port`: what failed (`what`: the device, or
 // HOST:PORT) and the system's text, "/dev/ttyUSB0: Permission denied"; then
 // what helps: for EACCES the group advice, for EBUSY who holds the device,
-// for a device that is not there which mapping chose it.
+// for a device that is not there which mapping chose it. Control characters
+// in the names are escaped.
 std::string OpenErrorText(const Resolution& port, const std::string& what, int error,
                           const std::string& system_text);
 

@@ -5,17 +5,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
 #include "net_url.h"
+#include "printable_text.h"
 
 namespace vardlink::port_map {
 namespace {
-
-// A map is a few lines; anything far larger is not one.
-constexpr size_t kMaxMapBytes = 64 * 1024;
 
 constexpr std::string_view kBlanks = " \t\r";
 
@@ -61,8 +60,8 @@ const char* OriginName(Origin origin) {
 }
 
 std::string Problem::Text() const {
-  if (line == 0) return file + ": " + what;
-  return file + ":" + std::to_string(line) + ": " + what;
+  if (line == 0) return text::Printable(file + ": " + what);
+  return text::Printable(file + ":" + std::to_string(line) + ": " + what);
 }
 
 const Entry* MapFile::Find(int port) const {
@@ -139,44 +138,55 @@ MapFile ParseMap(const std::string& path, std::string_view text) {
   return map;
 }
 
-MapFile ReadMap(const std::string& path) {
-  MapFile map;
-  map.path = path;
-  if (path.empty()) return map;
-  auto unusable = [&](const std::string& what) {
-    map.present = true;
-    map.problems.push_back({path, 0, what + "; map skipped"});
-    return map;
-  };
+MapText ReadMapText(const std::string& path) {
+  MapText result;
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) {
-    if (errno == ENOENT || errno == ENOTDIR) return map;
-    return unusable(std::strerror(errno));
+    if (errno == ENOENT || errno == ENOTDIR) {
+      result.missing = true;
+    } else {
+      result.problem = std::strerror(errno);
+    }
+    return result;
   }
   struct stat st {};
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     close(fd);
-    return unusable("not a regular file");
+    result.problem = "not a regular file";
+    return result;
   }
-  std::string text;
   char buffer[4096];
   for (;;) {
     const ssize_t n = read(fd, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
-      const int error = errno;
-      close(fd);
-      return unusable(std::strerror(error));
+      result.problem = std::strerror(errno);
+      break;
     }
     if (n == 0) break;
-    text.append(buffer, static_cast<size_t>(n));
-    if (text.size() > kMaxMapBytes) {
-      close(fd);
-      return unusable("larger than " + std::to_string(kMaxMapBytes) + " bytes");
+    result.text.append(buffer, static_cast<size_t>(n));
+    if (result.text.size() > kMaxMapBytes) {
+      result.problem = "larger than " + std::to_string(kMaxMapBytes) + " bytes";
+      break;
     }
   }
   close(fd);
-  return ParseMap(path, text);
+  if (!result.problem.empty()) result.text.clear();
+  return result;
+}
+
+MapFile ReadMap(const std::string& path) {
+  MapFile map;
+  map.path = path;
+  if (path.empty()) return map;
+  const MapText read = ReadMapText(path);
+  if (read.missing) return map;
+  if (!read.problem.empty()) {
+    map.present = true;
+    map.problems.push_back({path, 0, read.problem + "; map skipped"});
+    return map;
+  }
+  return ParseMap(path, read.text);
 }
 
 Locations DefaultLocations(const Getenv& getenv) {
@@ -220,20 +230,26 @@ std::vector<Problem> PortMap::Problems() const {
   return all;
 }
 
+std::string ProblemsMessage(const std::vector<Problem>& problems) {
+  std::string text = "The port maps could not be read in full:";
+  const size_t shown = std::min(problems.size(), kProblemsShown);
+  for (size_t i = 0; i < shown; ++i) {
+    text += '\n';
+    text += problems[i].Text();
+  }
+  if (problems.size() > shown) {
+    text += "\n(and " + std::to_string(problems.size() - shown) + " more problems)";
+  }
+  return text;
+}
+
 Resolution ResolveForOpen(int port, const std::function<void(const std::string&)>& report) {
   const std::string variable = VariableName(port);
   const char* value = std::getenv(variable.c_str());
   if (value && *value) return {port, value, Origin::kVariable, variable};
   const PortMap map = PortMap::Load();
   const std::vector<Problem> problems = map.Problems();
-  if (!problems.empty() && report) {
-    std::string text = "The port maps could not be read in full:";
-    for (const Problem& p : problems) {
-      text += '\n';
-      text += p.Text();
-    }
-    report(text);
-  }
+  if (!problems.empty() && report) report(ProblemsMessage(problems));
   return map.Resolve(port);
 }
 

@@ -5,6 +5,7 @@
 // lines. Maps are only read here; vardlink-ports writes the user's.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -31,7 +32,8 @@ struct Problem {
   std::string file;
   int line = 0;
   std::string what;
-  // "FILE:LINE: WHAT" (or "FILE: WHAT" for line 0).
+  // "FILE:LINE: WHAT" (or "FILE: WHAT" for line 0), with control characters
+  // escaped (text::Printable).
   std::string Text() const;
 };
 
@@ -55,6 +57,19 @@ std::optional<int> PortNumber(std::string_view name);
 std::string VariableName(int port);
 // "/dev/ttyS2" for COM3.
 std::string DefaultDevice(int port);
+
+// A map is a few lines; anything far larger is not one.
+inline constexpr size_t kMaxMapBytes = 64 * 1024;
+
+// The bytes of a map file, read without waiting: `missing` when there is no
+// such file; otherwise a `problem` ("not a regular file", the system's text
+// for a failed read, "larger than 65536 bytes") or the whole `text`.
+struct MapText {
+  bool missing = false;
+  std::string problem;
+  std::string text;
+};
+MapText ReadMapText(const std::string& path);
 
 // Parses the text of the map at `path`.
 MapFile ParseMap(const std::string& path, std::string_view text);
@@ -97,6 +112,12 @@ class PortMap {
   MapFile user_;
   MapFile system_;
 };
+
+// How many problems the message of an open lists; the rest are counted.
+inline constexpr size_t kProblemsShown = 5;
+// "The port maps could not be read in full:" and the first kProblemsShown
+// problems, one a line, then "(and N more problems)".
+std::string ProblemsMessage(const std::vector<Problem>& problems);
 
 // The device of COMn for an open, resolved now. Map problems are reported
 // through `report` (one text naming each file and line), but only when the

@@ -265,8 +265,7 @@ int PrepareTerminal(int fd, termios& t) {
 // terminal.
 bool InUseBySession(int fd) {
   struct stat st {};
-  return fstat(fd, &st) == 0 && S_ISCHR(st.st_mode) && isatty(fd) &&
-         IsControllingTerminal(st.st_rdev);
+  return fstat(fd, &st) == 0 && S_ISCHR(st.st_mode) && isatty(fd) && IsControllingTerminal(fd);
 }
 
 }  // namespace

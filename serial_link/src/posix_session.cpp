@@ -3,11 +3,20 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <charconv>
+#include <cstdlib>
+#include <mutex>
 #include <string>
 
 namespace vardlink::posix {
@@ -23,10 +32,11 @@ std::string_view SkipSpaces(std::string_view text) {
   return text;
 }
 
-// The start of a stat line of `pid` under `proc_root`, or "" when it is gone.
-std::string ReadStatPrefix(const std::string& proc_root, const char* pid) {
-  const std::string path = proc_root + "/" + pid + "/stat";
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+// The start of the stat line of `pid` in the /proc folder `proc`, or "" when
+// it is gone.
+std::string ReadStatPrefix(int proc, const char* pid) {
+  const std::string path = std::string(pid) + "/stat";
+  const int fd = openat(proc, path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return {};
   std::string text(kStatPrefix, '\0');
   const ssize_t n = read(fd, text.data(), text.size());
@@ -35,7 +45,86 @@ std::string ReadStatPrefix(const std::string& proc_root, const char* pid) {
   return text;
 }
 
+constexpr int kProbeFree = 0;
+constexpr int kProbeHeld = 1;
+constexpr int kProbeFailed = 2;
+
+// The probe's child. It shares the caller's memory (CLONE_VM) while the
+// caller waits, so it makes bare system calls only, uninstrumented.
+__attribute__((no_sanitize("address", "thread", "undefined"))) int ProbeChild(void* argument) {
+  const long fd = *static_cast<const int*>(argument);
+  if (syscall(SYS_setsid) < 0) return kProbeFailed;
+  if (syscall(SYS_ioctl, fd, TIOCSCTTY, 0L) != 0) return errno == EPERM ? kProbeHeld : kProbeFailed;
+  // Given back at once: a session leader that ends holding a terminal hangs
+  // it up for everyone who has it open.
+  if (syscall(SYS_ioctl, fd, TIOCNOTTY) != 0) return kProbeFailed;
+  return kProbeFree;
+}
+
+#if defined(__SANITIZE_THREAD__)
+#define VARDLINK_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define VARDLINK_THREAD_SANITIZER 1
+#endif
+#endif
+#ifdef VARDLINK_THREAD_SANITIZER
+// ThreadSanitizer still hooks the child's entry and exit, which in shared
+// memory would change the waiting thread's record: the child gets a copy.
+constexpr int kShareMemory = 0;
+#else
+constexpr int kShareMemory = CLONE_VM;
+#endif
+
+// The probe child's stack: probes take turns.
+std::mutex probe_mutex;
+alignas(64) char probe_stack[16 * 1024];
+
 }  // namespace
+
+Holder ProbeSessions(int fd) {
+  std::lock_guard<std::mutex> lock(probe_mutex);
+  int argument = fd;
+  // Every signal blocked in the child (it inherits the mask): the terminal's
+  // SIGINT, SIGHUP or SIGTSTP while it is the child's must not end it early.
+  sigset_t all, previous;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, &previous);
+  // No exit signal: the host's SIGCHLD handler never sees this child, and only
+  // a wait with __WCLONE reaps it. CLONE_VFORK: it has ended when clone
+  // returns.
+  const int saved_errno = errno;
+  const pid_t child =
+      clone(ProbeChild, probe_stack + sizeof probe_stack, kShareMemory | CLONE_VFORK, &argument);
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  if (child < 0) {
+    errno = saved_errno;
+    return Holder::kUnknown;
+  }
+  int status = 0;
+  pid_t reaped;
+  while ((reaped = waitpid(child, &status, __WCLONE)) < 0 && errno == EINTR) {
+  }
+  errno = saved_errno;
+  if (reaped != child || !WIFEXITED(status)) return Holder::kUnknown;
+  switch (WEXITSTATUS(status)) {
+    case kProbeFree:
+      return Holder::kNone;
+    case kProbeHeld:
+      return Holder::kSession;
+    default:
+      return Holder::kUnknown;
+  }
+}
+
+dev_t TerminalDevice(int fd) {
+  unsigned int encoded = 0;
+  if (ioctl(fd, TIOCGDEV, &encoded) == 0) {
+    return makedev((encoded & 0xFFF00u) >> 8, (encoded & 0xFFu) | ((encoded >> 12) & 0xFFF00u));
+  }
+  struct stat st {};
+  return fstat(fd, &st) == 0 && S_ISCHR(st.st_mode) ? st.st_rdev : 0;
+}
 
 std::optional<unsigned long> TtyNrField(std::string_view stat_line) {
   const size_t name_end = stat_line.rfind(')');
@@ -60,20 +149,33 @@ unsigned long TtyNrEncoding(dev_t device) {
   return (minor_number & 0xFFu) | (major_number << 8) | ((minor_number & ~0xFFul) << 12);
 }
 
-bool IsControllingTerminal(dev_t device, const char* proc_root) {
+bool SessionLeaderHas(dev_t device, const char* proc_root) {
   const unsigned long wanted = TtyNrEncoding(device);
   if (wanted == 0) return false;  // tty_nr 0 means no controlling terminal
   DIR* processes = opendir(proc_root);
   if (!processes) return false;
+  const int proc = dirfd(processes);
   bool found = false;
   while (!found) {
     const dirent* entry = readdir(processes);
     if (!entry) break;
-    if (!std::isdigit(static_cast<unsigned char>(entry->d_name[0]))) continue;
-    found = TtyNrField(ReadStatPrefix(proc_root, entry->d_name)) == wanted;
+    const char* name = entry->d_name;
+    if (!std::isdigit(static_cast<unsigned char>(name[0]))) continue;
+    // One system call tells a leader; kernel threads are in session 0.
+    const pid_t pid = static_cast<pid_t>(std::strtol(name, nullptr, 10));
+    if (getsid(pid) != pid) continue;
+    found = TtyNrField(ReadStatPrefix(proc, name)) == wanted;
   }
   closedir(processes);
   return found;
+}
+
+bool IsControllingTerminal(int fd) {
+  pid_t session = 0;
+  if (ioctl(fd, TIOCGSID, &session) == 0) return true;  // the caller's own terminal
+  const Holder holder = ProbeSessions(fd);
+  if (holder != Holder::kUnknown) return holder == Holder::kSession;
+  return SessionLeaderHas(TerminalDevice(fd));
 }
 
 }  // namespace vardlink::posix

@@ -4,6 +4,10 @@
 #ifdef _WIN32
 #include <process.h>
 #else
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -15,6 +19,7 @@
 #include <mutex>
 
 #include "messages.h"
+#include "printable_text.h"
 
 namespace vardlink::trace {
 
@@ -25,7 +30,118 @@ namespace {
 constexpr char kVariable[] = "VARDLINK_TRACE";
 
 std::mutex start_mutex;
+
+#ifdef _WIN32
 std::FILE* out = nullptr;
+
+bool Opened() {
+  return out != nullptr;
+}
+
+// Unbuffered: each line goes out in one write, whatever its length.
+bool OpenTarget(const char* target) {
+  if (std::strcmp(target, "stderr") == 0) {
+    out = stderr;
+    return true;
+  }
+  out = std::fopen(target, "a");
+  if (out) std::setvbuf(out, nullptr, _IONBF, 0);
+  return out != nullptr;
+}
+
+void WriteOut(const std::string& line) {
+  std::fwrite(line.data(), 1, line.size(), out);
+  std::fflush(out);
+}
+
+void CloseTarget() {
+  if (out && out != stderr) std::fclose(out);
+  out = nullptr;
+}
+#else
+// The trace's descriptor, non-blocking: a FIFO with no reader fails the open
+// (ENXIO) instead of holding the first call, and one whose reader stalls
+// cannot hold the calls for longer than kStallMs.
+int out_fd = -1;
+bool owned = false;
+// A FIFO (or a pipe as standard error) raises SIGPIPE when its reader has
+// left; the host must not die of it.
+bool guard_sigpipe = false;
+// Set once a write failed: the reader left, the disk is full.
+std::atomic<bool> broken{false};
+constexpr int kStallMs = 1000;
+
+bool Opened() {
+  return out_fd >= 0;
+}
+
+bool OpenTarget(const char* target) {
+  if (std::strcmp(target, "stderr") == 0) {
+    out_fd = STDERR_FILENO;
+    owned = false;
+  } else {
+    out_fd = open(target, O_WRONLY | O_CREAT | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
+    owned = true;
+  }
+  if (out_fd < 0) return false;
+  struct stat st {};
+  guard_sigpipe = fstat(out_fd, &st) != 0 || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode);
+  broken = false;
+  return true;
+}
+
+// The whole line, waiting at most kStallMs for room each time none is left;
+// false when it could not go out.
+bool WriteAll(const std::string& line) {
+  size_t done = 0;
+  while (done < line.size()) {
+    const ssize_t n = write(out_fd, line.data() + done, line.size() - done);
+    if (n > 0) {
+      done += static_cast<size_t>(n);
+    } else if (n < 0 && errno == EAGAIN) {
+      pollfd room{out_fd, POLLOUT, 0};
+      if (poll(&room, 1, kStallMs) <= 0 && errno != EINTR) return false;
+    } else if (n == 0 || errno != EINTR) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// As WriteAll, with SIGPIPE blocked in this thread; a SIGPIPE that the write
+// raised is taken back before the mask is restored, one that was pending
+// before is left.
+bool WriteWithoutSigpipe(const std::string& line) {
+  sigset_t pipe_only, previous, pending;
+  sigemptyset(&pipe_only);
+  sigaddset(&pipe_only, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipe_only, &previous);
+  sigpending(&pending);
+  const bool was_pending = sigismember(&pending, SIGPIPE) == 1;
+  const bool written = WriteAll(line);
+  const int error = errno;
+  if (!written && error == EPIPE && !was_pending) {
+    const timespec no_wait{};
+    while (sigtimedwait(&pipe_only, nullptr, &no_wait) < 0 && errno == EINTR) {
+    }
+  }
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  errno = error;
+  return written;
+}
+
+void WriteOut(const std::string& line) {
+  if (broken.load(std::memory_order_relaxed)) return;
+  const bool written = guard_sigpipe ? WriteWithoutSigpipe(line) : WriteAll(line);
+  // Nobody reads on: later lines would only fail or wait again.
+  if (!written) broken = true;
+}
+
+void CloseTarget() {
+  if (out_fd >= 0 && owned) close(out_fd);
+  out_fd = -1;
+}
+#endif
 
 long long ProcessId() {
 #ifdef _WIN32
@@ -37,8 +153,7 @@ long long ProcessId() {
 
 // One whole line in one write, flushed: lines of two threads never mix.
 void Emit(const char* kind, std::string_view text) {
-  std::FILE* file = out;
-  if (!file) return;
+  if (!Opened()) return;
   const auto now = std::chrono::steady_clock::now().time_since_epoch();
   const long long us = std::chrono::duration_cast<std::chrono::microseconds>(now).count();
   char head[64];
@@ -47,8 +162,7 @@ void Emit(const char* kind, std::string_view text) {
   std::string line(head, n > 0 ? static_cast<size_t>(n) : 0);
   line.append(text);
   line += '\n';
-  std::fwrite(line.data(), 1, line.size(), file);
-  std::fflush(file);
+  WriteOut(line);
 }
 
 void Hex(std::string& text, const uint8_t* data, size_t count) {
@@ -74,18 +188,12 @@ bool Start() {
       state = State::kOff;
       return false;
     }
-    if (std::strcmp(target, "stderr") == 0) {
-      out = stderr;
-    } else {
-      out = std::fopen(target, "a");
-      // Unbuffered: each line goes out in one write(), whatever its length.
-      if (out) std::setvbuf(out, nullptr, _IONBF, 0);
-      if (!out) {
-        problem = std::string(kVariable) + ": cannot open " + target +
-                  " for appending: " + std::strerror(errno) + "; nothing is traced.";
-      }
+    const bool opened = OpenTarget(target);
+    if (!opened) {
+      problem = std::string(kVariable) + ": cannot open " + text::Printable(target) +
+                " for appending: " + std::strerror(errno) + "; nothing is traced.";
     }
-    state = out ? State::kOn : State::kOff;
+    state = opened ? State::kOn : State::kOff;
   }
   if (!problem.empty()) ShowError(problem);
   return state == State::kOn;
@@ -130,22 +238,25 @@ void ReadByte(const uint8_t* byte) {
   Emit("rx", text);
 }
 
+// Line breaks as \n (a CR dropped), other control characters as text::Printable
+// writes them.
 void Line(const char* kind, std::string_view text) {
   std::string escaped;
-  for (const char c : text) {
-    if (c == '\n') {
-      escaped += "\\n";
-    } else if (c != '\r') {
-      escaped += c;
-    }
+  while (!text.empty()) {
+    const size_t end = text.find('\n');
+    std::string piece(text.substr(0, end));
+    if (!piece.empty() && piece.back() == '\r') piece.pop_back();
+    escaped += text::Printable(piece);
+    if (end == std::string_view::npos) break;
+    escaped += "\\n";
+    text.remove_prefix(end + 1);
   }
   Emit(kind, escaped);
 }
 
 void Restart() {
   std::lock_guard<std::mutex> lock(start_mutex);
-  if (out && out != stderr) std::fclose(out);
-  out = nullptr;
+  CloseTarget();
   state = State::kUndecided;
 }
 

@@ -9,7 +9,10 @@
 // `call` (name and arguments, on entry), `return` (name and result), `tx`
 // (bytes a write accepted, hexadecimal), `rx` (a byte read, or `none`),
 // `port` (the device an open chose and where from), `message` (a text shown
-// to the operator, newlines as \n). Unset, the cost is one test of a flag.
+// to the operator, newlines as \n, other control characters escaped). Unset,
+// the cost is one test of a flag. The target is opened non-blocking and
+// close-on-exec; a FIFO's reader that leaves, or takes nothing for a second,
+// ends the trace, never the host (no SIGPIPE).
 #pragma once
 
 #include <atomic>

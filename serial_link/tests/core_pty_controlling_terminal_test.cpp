@@ -2,7 +2,9 @@
 // A terminal that is some session's controlling terminal is refused, with a
 // message naming it, and left as it was.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
@@ -73,6 +75,90 @@ TEST_F(PtyControllingTerminal, IsRefusedWhileASessionHasIt) {
   session.Release();  // the session ends: the terminal is nobody's now
   EXPECT_GE(OpenCom232(0), 3);
   EXPECT_EQ(presenter.Messages().size(), 1u);
+}
+
+// The caller's own terminal through its alias /dev/tty (whose own device
+// number, 5:0, is nobody's tty_nr) is refused like the terminal itself, and
+// left as it was. In a child that has the pseudo-terminal as its own.
+TEST_F(PtyControllingTerminal, ItsAliasDevTtyIsRefusedToo) {
+  const std::string path = peer.TerminalPath();
+  const termios before = peer.TerminalSettings();
+  const ChildResult child = RunInChild([&]() -> std::string {
+    if (setsid() < 0) return std::string("setsid: ") + std::strerror(errno);
+    const int own = open(path.c_str(), O_RDWR);  // a session leader's first terminal
+    if (own < 0 || tcgetsid(own) != getsid(0)) return "not the controlling terminal";
+    setenv("VARDLINK_COM1", "/dev/tty", 1);
+    const int32_t handle = OpenCom232(0);
+    std::string report = "OpenCom232 = " + std::to_string(handle);
+    for (const Message& m : presenter.Messages()) report += "|" + m.text;
+    return report;
+  });
+  EXPECT_EQ(child.output, "OpenCom232 = -1|/dev/tty (the controlling terminal of a session): " +
+                              std::string(std::strerror(EBUSY)));
+  const termios after = peer.TerminalSettings();
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  EXPECT_EQ(after.c_iflag, before.c_iflag);
+}
+
+// The kernel's answer (the probe) and the scan of /proc agree on a terminal
+// that is free, another session's, and the caller's own seen through
+// /dev/tty; TIOCGDEV names the terminal behind the alias.
+TEST_F(PtyControllingTerminal, ProbeAndScanAgree) {
+  const std::string path = peer.TerminalPath();
+  struct stat terminal {};
+  ASSERT_EQ(stat(path.c_str(), &terminal), 0);
+  const ChildResult child = RunInChild([&]() -> std::string {
+    std::string report;
+    const auto ask = [&](const char* name, const std::string& device) {
+      const int fd = open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+      if (fd < 0) return report += std::string(name) + ": " + std::strerror(errno) + " ";
+      const posix::Holder probe = posix::ProbeSessions(fd);
+      const bool scan = posix::SessionLeaderHas(posix::TerminalDevice(fd));
+      report += std::string(name) +
+                (posix::TerminalDevice(fd) == terminal.st_rdev ? "" : " other") +
+                (probe == posix::Holder::kSession ? " held"
+                 : probe == posix::Holder::kNone  ? " free"
+                                                  : " ?") +
+                (scan ? " held" : " free") + " ";
+      close(fd);
+      return report;
+    };
+    ask("free", path);
+    {
+      HoldingChild other([&]() -> std::string {
+        if (setsid() < 0) return "setsid";
+        const int fd = open(path.c_str(), O_RDWR | O_NOCTTY);
+        return fd >= 0 && ioctl(fd, TIOCSCTTY, 0) == 0 ? "held" : "not held";
+      });
+      if (other.Report() != "held") return "other session: " + other.Report();
+      ask("other", path);
+    }
+    if (setsid() < 0) return "setsid";
+    if (open(path.c_str(), O_RDWR) < 0) return "open";
+    ask("own", "/dev/tty");
+    return report;
+  });
+  EXPECT_EQ(child.output, "free free free other held held own held held ");
+}
+
+// The probe leaves a free terminal as it found it: still open and working
+// for the caller, no session's, and no SIGCHLD reaches the host's handler.
+TEST_F(PtyControllingTerminal, ProbeLeavesAFreeTerminalAsItWas) {
+  static int children_seen = 0;
+  struct sigaction counting {
+  }, previous{};
+  counting.sa_handler = [](int) { ++children_seen; };
+  sigaction(SIGCHLD, &counting, &previous);
+  const int fd = open(peer.TerminalPath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(posix::ProbeSessions(fd), posix::Holder::kNone);
+  EXPECT_EQ(children_seen, 0);
+  sigaction(SIGCHLD, &previous, nullptr);
+  EXPECT_EQ(write(fd, "ok", 2), 2);
+  EXPECT_EQ(peer.ReadExactly(2, std::chrono::seconds(1)), (std::vector<uint8_t>{'o', 'k'}));
+  close(fd);
+  EXPECT_GE(OpenCom232(0), 3);
+  EXPECT_TRUE(presenter.Messages().empty());
 }
 
 }  // namespace

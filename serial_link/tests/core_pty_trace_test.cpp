@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
-// The trace of VARDLINK_TRACE: its lines on a short exchange, and a trace
-// file that cannot be opened.
+// The trace of VARDLINK_TRACE: its lines on a short exchange, a trace file
+// that cannot be opened, and targets that are no plain file.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -155,6 +158,73 @@ TEST_F(Trace, UnsetTracesNothing) {
   EXPECT_FALSE(trace::On());
   std::ifstream in(path_);
   EXPECT_EQ(in.peek(), std::ifstream::traits_type::eof());
+}
+
+// Names from outside reach the message and the trace with their control
+// bytes escaped, and the trace's descriptor does not pass to programs the
+// host starts.
+TEST_F(Trace, ControlBytesAreEscapedAndTheFileIsNotInherited) {
+  setenv("VARDLINK_COM2", "/nonexistent/\x1b[31mred\x1b[0m", 1);
+  TraceTo(path_);
+  EXPECT_EQ(OpenCom232(1), -1);
+  ASSERT_EQ(presenter.Messages().size(), 1u);
+  EXPECT_EQ(presenter.Messages()[0].text,
+            "/nonexistent/\\x1B[31mred\\x1B[0m: No such file or directory");
+
+  int traced_fd = -1;
+  for (int fd = 3; fd < 1024; ++fd) {
+    char link[4096];
+    const ssize_t n = readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), link, sizeof link);
+    if (n > 0 && std::string(link, static_cast<size_t>(n)) == path_) traced_fd = fd;
+  }
+  ASSERT_GE(traced_fd, 3);
+  EXPECT_TRUE(fcntl(traced_fd, F_GETFD) & FD_CLOEXEC);
+
+  std::ifstream in(path_);
+  const std::string trace{std::istreambuf_iterator<char>(in), {}};
+  EXPECT_EQ(trace.find('\x1b'), std::string::npos) << trace;
+  EXPECT_NE(trace.find(" port COM2 = /nonexistent/\\x1B[31mred\\x1B[0m (variable VARDLINK_COM2)\n"),
+            std::string::npos)
+      << trace;
+  EXPECT_NE(trace.find(" message /nonexistent/\\x1B[31mred\\x1B[0m: No such file"),
+            std::string::npos)
+      << trace;
+}
+
+// A FIFO as the trace: without a reader the open fails at once rather than
+// holding the first call; a reader that leaves ends the trace, not the host.
+// Each runs in a child, which SIGPIPE or a blocked open would not let report.
+TEST_F(Trace, FifoWithoutReaderOrWhoseReaderLeavesDoesNotStopTheHost) {
+  const std::string fifo = path_ + ".fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const ChildResult no_reader = RunInChild([&] {
+    TraceTo(fifo);
+    const bool failed = OpenCom232(1) == -1;
+    std::string report = failed ? "returned" : "opened";
+    for (const Message& m : presenter.Messages()) report += "|" + m.text;
+    return report;
+  });
+  EXPECT_EQ(no_reader.output, "returned|VARDLINK_TRACE: cannot open " + fifo +
+                                  " for appending: No such device or address; nothing is traced.|"
+                                  "/nonexistent/vardlink-com2: No such file or directory");
+
+  const ChildResult reader_leaves = RunInChild([&] {
+    const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (reader < 0) return std::string("no reader");
+    TraceTo(fifo);
+    OpenCom232(1);
+    char first[64] = {};
+    const ssize_t n = read(reader, first, sizeof first - 1);
+    close(reader);
+    for (int i = 0; i < 3; ++i) OpenCom232(1);  // traced into a FIFO nobody reads
+    sigset_t pending;
+    sigpending(&pending);
+    return std::string(n > 0 ? "read" : "nothing") +
+           (sigismember(&pending, SIGPIPE) ? " pipe" : "") + " alive";
+  });
+  EXPECT_EQ(reader_leaves.exit_code, 0);
+  EXPECT_EQ(reader_leaves.output, "read alive");
+  unlink(fifo.c_str());
 }
 
 }  // namespace

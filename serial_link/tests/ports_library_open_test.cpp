@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -24,6 +25,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using namespace std::string_literals;
 using Bytes = std::vector<uint8_t>;
 
 // COM3 reached through the map only: every variable but VARDLINK_COM3 points
@@ -112,6 +114,30 @@ TEST_F(MappedOpen, MissingMappedDeviceNamesTheMapThatChoseIt) {
                 map_.string() +
                 " says. Run \"vardlink-ports\" to see the serial devices present, and "
                 "\"vardlink-ports set COM3 DEVICE\" to map one.");
+}
+
+// A map of 64 KiB of bad lines still makes a message of a few lines, and
+// bytes a terminal or a presenter would act on (ESC, NUL) arrive escaped.
+TEST_F(MappedOpen, SkippedLinesMessageIsBoundedAndEscaped) {
+  PtyPeer peer(3);
+  Unname(peer);
+  std::string text =
+      "COM\x1b[2J = /dev/x\nLPT\0001 = /dev/y\n"s + "COM3 = " + peer.TerminalPath() + "\n";
+  size_t bad_lines = 2;
+  for (; text.size() < 64 * 1024 - 2; ++bad_lines) text += "x\n";
+  WriteMap(text);
+  EXPECT_TRUE(Reaches(peer, 0x42));
+  ASSERT_EQ(presenter.Messages().size(), 1u) << presenter.Messages().back().text;
+  const std::string& message = presenter.Messages()[0].text;
+  EXPECT_EQ(message.find('\x1b'), std::string::npos);
+  EXPECT_NE(message.find(":1: \"COM\\x1B[2J\" is not a port name"), std::string::npos) << message;
+  EXPECT_NE(message.find(":2: \"LPT\\x001\" is not a port name"), std::string::npos) << message;
+  const size_t shown = 5;
+  EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), static_cast<long>(shown + 1));
+  EXPECT_NE(message.find("\n(and " + std::to_string(bad_lines - shown) + " more problems)"),
+            std::string::npos)
+      << message.substr(message.size() - 200);
+  EXPECT_LT(message.size(), 1000u);
 }
 
 // A pseudo-terminal stands for a USB adapter; no variable names it.

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -199,10 +201,14 @@ TEST_F(DeviceTree, SetPrefersTheStableNameAndKeepsTheRestOfTheMap) {
   EXPECT_EQ(ReadFile(locations_.user_map), "# bench\nCOM3 = " + Dev("serial/by-id/") + kById +
                                                "\n\nCOM4 = " + Dev("serial/by-id/") + kById +
                                                "\nCOM12 = " + Dev("ttyS0") + "\n");
-  // Only the map is left in its directory: no temporary file stays behind.
-  EXPECT_EQ(std::distance(fs::directory_iterator(fs::path(locations_.user_map).parent_path()),
-                          fs::directory_iterator{}),
-            1);
+  // Only the map and its lock are left in its directory: no temporary file
+  // stays behind.
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(fs::path(locations_.user_map).parent_path())) {
+    left.push_back(entry.path().filename().string());
+  }
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"ports", "ports.lock"}));
 }
 
 TEST_F(DeviceTree, SetWarnsOnAnAbsentDeviceAndTellsAVariableWins) {
@@ -236,7 +242,14 @@ TEST_F(DeviceTree, ExitCodesAndOneLineFailures) {
   };
   const Case cases[] = {
       {{"--version"}, 0, ""},
+      {{"-V"}, 0, ""},
       {{"--help"}, 0, ""},
+      {{"-h"}, 0, ""},
+      {{"--", "list"}, 0, ""},
+      {{"list", "--tsv"}, 0, ""},
+      {{"-x"}, 2, "unknown option '-x'"},
+      {{"--json=yes"}, 2, "option '--json' takes no value"},
+      {{"--", "--json"}, 2, "unknown command '--json'"},
       {{"unset", "COM7"}, 0, ""},  // nothing to remove
       {{"frob"}, 2, "unknown command 'frob'"},
       {{"--frob"}, 2, "unknown option '--frob'"},
@@ -258,12 +271,96 @@ TEST_F(DeviceTree, ExitCodesAndOneLineFailures) {
     }
   }
   EXPECT_EQ(Run({"--version"}).out, std::string("vardlink-ports ") + SKARNEL_VERSION + "\n");
+  EXPECT_EQ(Run({"-h"}).out, Run({"--help"}).out);
+  EXPECT_EQ(Run({"--frob"}).err,
+            "vardlink-ports: unknown option '--frob'\nTry 'vardlink-ports --help'.\n");
 
   locations_.user_map = (root_ / "plain/vardlink/ports").string();  // a file where a folder goes
   const Result r = Run({"set", "COM3", "/dev/x"});
   EXPECT_EQ(r.code, 1);
   EXPECT_EQ(r.err.find("vardlink-ports: "), 0u) << r.err;
   EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 2) << r.err;  // the warning, the failure
+}
+
+// Names from outside (a map's lines, sysfs) reach the terminal without the
+// control bytes a terminal acts on, and the JSON stays valid UTF-8.
+TEST_F(DeviceTree, ListEscapesControlBytesAndBadUtf8) {
+  Write(locations_.user_map, "COM7 = /dev/\x1b[31mred\xff\nCOM\x1b]0;x = /dev/y\n");
+  const Result table = Run({"list"});
+  ASSERT_EQ(table.code, 0) << table.err;
+  EXPECT_EQ((table.out + table.err).find('\x1b'), std::string::npos) << table.out << table.err;
+  EXPECT_NE(table.out.find("/dev/\\x1B[31mred\xEF\xBF\xBD "), std::string::npos) << table.out;
+  EXPECT_NE(table.err.find("\"COM\\x1B]0;x\" is not a port name"), std::string::npos) << table.err;
+
+  const Result json = Run({"--json"});
+  ASSERT_EQ(json.code, 0) << json.err;
+  EXPECT_NE(json.out.find("\"device\": \"/dev/\\u001b[31mred\xEF\xBF\xBD\""), std::string::npos)
+      << json.out;
+  EXPECT_EQ(json.out.find('\xff'), std::string::npos) << json.out;
+}
+
+// A map that is not a regular file, or is larger than the library reads, is
+// refused and left as it is: set never blocks on it, reads it without end or
+// replaces it.
+TEST_F(DeviceTree, SetRefusesAMapThatIsNoRegularFile) {
+  const fs::path map = locations_.user_map;
+  fs::create_directories(map.parent_path());
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"fifo", [&] { ASSERT_EQ(mkfifo(map.c_str(), 0644), 0); }, "not a regular file"},
+      {"terminal", [&] { fs::create_symlink(usb_.Path(), map); }, "not a regular file"},
+      {"large", [&] { Write(map, std::string(port_map::kMaxMapBytes + 1, '#')); },
+       "larger than 65536 bytes"},
+  };
+  for (const Case& c : cases) {
+    fs::remove(map);
+    c.make();
+    const auto before = fs::symlink_status(map).type();
+    const Result r = Run({"set", "COM3", "/dev/x"});
+    EXPECT_EQ(r.code, 1) << c.name;
+    EXPECT_NE(r.err.find(c.err), std::string::npos) << c.name << ": " << r.err;
+    EXPECT_EQ(fs::symlink_status(map).type(), before) << c.name;
+    EXPECT_TRUE(fs::is_character_file(usb_.Path())) << c.name;
+  }
+  EXPECT_EQ(fs::file_size(map), port_map::kMaxMapBytes + 1);
+}
+
+// Edits started at the same instant by separate processes all arrive.
+TEST_F(DeviceTree, SetsAtTheSameTimeLoseNoEdit) {
+  constexpr int kProcesses = 8;
+  constexpr int kRounds = 10;
+  for (int round = 0; round < kRounds; ++round) {
+    fs::remove(locations_.user_map);
+    int start[2];
+    ASSERT_EQ(pipe(start), 0);
+    std::vector<pid_t> children;
+    for (int i = 1; i <= kProcesses; ++i) {
+      const pid_t pid = fork();
+      ASSERT_GE(pid, 0);
+      if (pid == 0) {
+        close(start[1]);
+        char byte;
+        while (read(start[0], &byte, 1) < 0 && errno == EINTR) {
+        }
+        _exit(Run({"set", "COM" + std::to_string(i), "/dev/x" + std::to_string(i)}).code);
+      }
+      children.push_back(pid);
+    }
+    close(start[0]);
+    close(start[1]);  // all start at once
+    for (const pid_t pid : children) {
+      int status = 0;
+      ASSERT_EQ(waitpid(pid, &status, 0), pid);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+    const port_map::MapFile map = port_map::ReadMap(locations_.user_map);
+    EXPECT_EQ(map.entries.size(), static_cast<size_t>(kProcesses)) << "round " << round << "\n"
+                                                                   << ReadFile(locations_.user_map);
+  }
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <getopt.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +18,7 @@
 
 #include "device_access.h"
 #include "net_url.h"
+#include "printable_text.h"
 #include "project_version.h"
 
 namespace vardlink::ports_tool {
@@ -27,7 +30,7 @@ constexpr char kUsage[] =
     "Usage: vardlink-ports [list] [--json | --tsv]\n"
     "       vardlink-ports set COMn DEVICE\n"
     "       vardlink-ports unset COMn\n"
-    "       vardlink-ports --help | --version\n"
+    "       vardlink-ports -h | --help | -V | --version\n"
     "\n"
     "Lists the serial devices present and the COM ports (COM1 to COM16) that map to\n"
     "them, and edits your port map. COMn is found in this order: the variable\n"
@@ -40,6 +43,9 @@ constexpr char kUsage[] =
     "  set       maps COMn to DEVICE in your map (the stable by-id name when\n"
     "            there is one); DEVICE may be rfc2217://HOST:PORT or socket://HOST:PORT\n"
     "  unset     removes COMn from your map\n"
+    "\n"
+    "  -h, --help     show this help and exit\n"
+    "  -V, --version  show the version and exit\n"
     "\n"
     "Exit status: 0 done, 1 failed, 2 usage error.\n";
 
@@ -131,25 +137,27 @@ bool PlaceholderPort(const Roots& roots, const std::string& name) {
   return ReadSmallFile(roots.sys + "/class/tty/" + name + "/type") == "0";
 }
 
+// A JSON string of `text`, escaped; what is not UTF-8 becomes U+FFFD.
 std::string JsonString(const std::string& text) {
   std::string out = "\"";
-  for (const unsigned char c : text) {
+  text::ForEachCodePoint(text, [&](uint32_t c) {
     if (c == '"' || c == '\\') {
       out += '\\';
       out += static_cast<char>(c);
-    } else if (c < 0x20) {
+    } else if (text::IsControl(c)) {
       char escaped[8];
       std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
       out += escaped;
     } else {
-      out += static_cast<char>(c);
+      text::AppendUtf8(out, c);
     }
-  }
+  });
   return out + "\"";
 }
 
+// A field of the table: printable, "-" when empty.
 std::string Or(const std::string& text, const char* empty) {
-  return text.empty() ? empty : text;
+  return text.empty() ? empty : text::Printable(text);
 }
 
 std::string OpenField(const Device& d) {
@@ -180,9 +188,9 @@ std::vector<std::vector<std::string>> Rows(const std::vector<Device>& devices) {
   std::vector<std::vector<std::string>> rows = {
       {"DEVICE", "BY-ID", "DRIVER", "USB-ID", "PRODUCT", "OPEN", "GROUP", "COM", "FROM"}};
   for (const Device& d : devices) {
-    rows.push_back({d.path, Or(BaseName(d.by_id), "-"), Or(d.driver, "-"), Or(d.usb_id, "-"),
-                    Or(d.product, "-"), OpenField(d), Or(d.group, "-"), PortsField(d),
-                    OriginsField(d)});
+    rows.push_back({Or(d.path, "-"), Or(BaseName(d.by_id), "-"), Or(d.driver, "-"),
+                    Or(d.usb_id, "-"), Or(d.product, "-"), OpenField(d), Or(d.group, "-"),
+                    PortsField(d), OriginsField(d)});
   }
   return rows;
 }
@@ -234,7 +242,7 @@ void PrintAdvice(const std::vector<Device>& devices, std::ostream& err) {
     const std::string advice = port_map::GroupAdvice(port_map::CheckAccess(d.path));
     if (advice.empty() || std::find(given.begin(), given.end(), advice) != given.end()) continue;
     given.push_back(advice);
-    err << d.path << ": " << advice << '\n';
+    err << text::Printable(d.path) << ": " << advice << '\n';
   }
 }
 
@@ -273,10 +281,6 @@ bool MakeDirectories(const std::string& dir) {
 // new file: a temporary file beside it, synced, renamed over it.
 bool ReplaceFile(const std::string& path, const std::string& text, std::string& error) {
   const std::string dir = path.substr(0, path.rfind('/'));
-  if (!MakeDirectories(dir)) {
-    error = dir + ": " + std::strerror(errno);
-    return false;
-  }
   mode_t mode = 0644;
   struct stat st {};
   if (stat(path.c_str(), &st) == 0) mode = st.st_mode & 07777;
@@ -309,35 +313,42 @@ bool ReplaceFile(const std::string& path, const std::string& text, std::string& 
   return true;
 }
 
-std::string ReadWhole(const std::string& path, bool& ok) {
-  ok = true;
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    ok = errno == ENOENT;
-    return "";
-  }
-  std::string text;
-  char buffer[4096];
-  for (;;) {
-    const ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ok = n == 0;
-      break;
+// Held while a map is read, edited and replaced, so that two edits at once
+// do not lose one: an exclusive flock on MAP.lock beside the map, which stays
+// for the next edit.
+class MapLock {
+ public:
+  explicit MapLock(const std::string& map_path) {
+    const std::string path = map_path + ".lock";
+    fd_ =
+        open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK, 0644);
+    int result = -1;
+    if (fd_ >= 0) {
+      while ((result = flock(fd_, LOCK_EX)) != 0 && errno == EINTR) {
+      }
     }
-    text.append(buffer, static_cast<size_t>(n));
+    if (result != 0) error_ = path + ": " + std::strerror(errno);
   }
-  close(fd);
-  return text;
-}
+  ~MapLock() {
+    if (fd_ >= 0) close(fd_);  // releases the lock
+  }
+  MapLock(const MapLock&) = delete;
+  MapLock& operator=(const MapLock&) = delete;
+  // "" once held.
+  const std::string& Error() const { return error_; }
 
-int Fail(std::ostream& err, const std::string& text) {
-  err << "vardlink-ports: " << text << '\n';
+ private:
+  int fd_ = -1;
+  std::string error_;
+};
+
+int Fail(std::ostream& err, const std::string& what) {
+  err << "vardlink-ports: " << text::Printable(what) << '\n';
   return 1;
 }
 
-int Usage(std::ostream& err, const std::string& text) {
-  err << "vardlink-ports: " << text << "\nTry 'vardlink-ports --help'.\n";
+int Usage(std::ostream& err, const std::string& what) {
+  err << "vardlink-ports: " << text::Printable(what) << "\nTry 'vardlink-ports --help'.\n";
   return 2;
 }
 
@@ -349,31 +360,41 @@ struct Edit {
 int EditMap(const Edit& edit, const port_map::Locations& locations, const port_map::Getenv& getenv,
             const Streams& io) {
   if (locations.user_map.empty()) return Fail(io.err, "neither XDG_CONFIG_HOME nor HOME is set");
+  const std::string name = "COM" + std::to_string(edit.port);
+  if (edit.device.empty() && port_map::ReadMapText(locations.user_map).missing) {
+    io.out << name << " is not in " << text::Printable(locations.user_map) << '\n';
+    return 0;
+  }
+  const std::string dir = locations.user_map.substr(0, locations.user_map.rfind('/'));
+  if (!MakeDirectories(dir)) return Fail(io.err, dir + ": " + std::strerror(errno));
+  const MapLock lock(locations.user_map);
+  if (!lock.Error().empty()) return Fail(io.err, lock.Error());
   // Through a symbolic link, the file it names is edited.
   std::string path = locations.user_map;
   const std::string real = RealPath(path);
   if (!real.empty()) path = real;
-  bool ok = false;
-  const std::string text = ReadWhole(path, ok);
-  if (!ok) return Fail(io.err, path + ": " + std::strerror(errno));
+  // Read as the library reads it: a map that is not a regular file (a device,
+  // a FIFO) or is too large is left alone.
+  const port_map::MapText map = port_map::ReadMapText(path);
+  if (!map.problem.empty()) return Fail(io.err, path + ": " + map.problem);
   bool found = false;
-  const std::string edited = EditedMap(text, edit.port, edit.device, found);
-  const std::string name = "COM" + std::to_string(edit.port);
+  const std::string edited = EditedMap(map.text, edit.port, edit.device, found);
   if (edit.device.empty() && !found) {
-    io.out << name << " is not in " << locations.user_map << '\n';
+    io.out << name << " is not in " << text::Printable(locations.user_map) << '\n';
     return 0;
   }
   std::string error;
   if (!ReplaceFile(path, edited, error)) return Fail(io.err, error);
   if (edit.device.empty()) {
-    io.out << name << " removed from " << locations.user_map << '\n';
+    io.out << name << " removed from " << text::Printable(locations.user_map) << '\n';
   } else {
-    io.out << name << " = " << edit.device << "  (in " << locations.user_map << ")\n";
+    io.out << name << " = " << text::Printable(edit.device) << "  (in "
+           << text::Printable(locations.user_map) << ")\n";
   }
   const std::string variable = port_map::VariableName(edit.port);
   const char* value = getenv(variable.c_str());
   if (value && *value) {
-    io.err << "vardlink-ports: warning: " << variable << " is set (" << value
+    io.err << "vardlink-ports: warning: " << variable << " is set (" << text::Printable(value)
            << ") and takes precedence over the map\n";
   }
   return 0;
@@ -405,7 +426,7 @@ int Set(const std::string& port_name, const std::string& device_arg, const Roots
     }
     struct stat st {};
     if (stat(device.c_str(), &st) != 0) {
-      io.err << "vardlink-ports: warning: " << device << " does not exist now\n";
+      io.err << "vardlink-ports: warning: " << text::Printable(device) << " does not exist now\n";
     } else if (!S_ISCHR(st.st_mode)) {
       return Fail(io.err, device + ": not a character device");
     } else if (const std::string by_id = ByIdName(roots, device); !by_id.empty()) {
@@ -482,26 +503,53 @@ std::vector<Device> ListDevices(const Roots& roots, const port_map::PortMap& map
 int Run(const std::vector<std::string>& args, const Roots& roots,
         const port_map::Locations& locations, const port_map::Getenv& getenv, const Streams& io) {
   enum class Format { kTable, kTsv, kJson } format = Format::kTable;
-  std::vector<std::string> words;
-  for (const std::string& arg : args) {
-    if (arg == "--help" || arg == "-h") {
-      io.out << kUsage;
-      return 0;
-    }
-    if (arg == "--version") {
-      io.out << "vardlink-ports " << SKARNEL_VERSION << '\n';
-      return 0;
-    }
-    if (arg == "--json") {
-      format = Format::kJson;
-    } else if (arg == "--tsv") {
-      format = Format::kTsv;
-    } else if (arg.size() > 1 && arg[0] == '-' && arg != "--") {
-      return Usage(io.err, "unknown option '" + arg + "'");
-    } else if (arg != "--") {
-      words.push_back(arg);
+  enum : int { kJson = 256, kTsv };
+  static const option kOptions[] = {{"help", no_argument, nullptr, 'h'},
+                                    {"version", no_argument, nullptr, 'V'},
+                                    {"json", no_argument, nullptr, kJson},
+                                    {"tsv", no_argument, nullptr, kTsv},
+                                    {nullptr, 0, nullptr, 0}};
+  std::vector<std::string> argv_text = {"vardlink-ports"};
+  argv_text.insert(argv_text.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& a : argv_text) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const int argc = static_cast<int>(argv_text.size());
+  optind = 0;  // a fresh scan on every call
+  opterr = 0;  // the messages are ours
+  for (;;) {
+    const int c = getopt_long(argc, argv.data(), "hV", kOptions, nullptr);
+    if (c == -1) break;
+    switch (c) {
+      case 'h':
+        io.out << kUsage;
+        return io.out.good() ? 0 : Fail(io.err, "cannot write the help");
+      case 'V':
+        io.out << "vardlink-ports " << SKARNEL_VERSION << '\n';
+        return io.out.good() ? 0 : Fail(io.err, "cannot write the version");
+      case kJson:
+        format = Format::kJson;
+        break;
+      case kTsv:
+        format = Format::kTsv;
+        break;
+      default: {
+        // optopt: the unknown short option, the long option given a value,
+        // or 0 for an unknown long option (which getopt_long has passed).
+        if (optopt == 'h' || optopt == 'V' || optopt >= kJson) {
+          const std::string given = argv[optind - 1];
+          return Usage(io.err, "option '" + given.substr(0, given.find('=')) + "' takes no value");
+        }
+        if (optopt != 0) {
+          return Usage(io.err, std::string("unknown option '-") + static_cast<char>(optopt) + "'");
+        }
+        const std::string given = argv[optind - 1];
+        return Usage(io.err, "unknown option '" + given.substr(0, given.find('=')) + "'");
+      }
     }
   }
+  // getopt_long has moved the words after the options.
+  const std::vector<std::string> words(argv.begin() + optind, argv.begin() + argc);
   const std::string command = words.empty() ? "list" : words[0];
   if (command == "list") {
     if (words.size() > 1) return Usage(io.err, "'list' takes no arguments");

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <random>
 
 namespace vdisplay {
 namespace {
@@ -26,6 +27,23 @@ void ReportOnce(bool& failed, const std::string& message) {
   if (failed) return;
   failed = true;
   std::fprintf(stderr, "skarnel-virtual-display: %s\n", message.c_str());
+}
+
+// A new file beside `path` for its next contents, created exclusively and
+// never through a symbolic link planted under its name; -1 with errno set
+// when none could be made.
+int CreateTemporary(const std::string& path, std::string& temporary) {
+  static std::mt19937_64 random{std::random_device{}()};
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    char suffix[32];
+    std::snprintf(suffix, sizeof suffix, ".new.%ld.%08llx", static_cast<long>(getpid()),
+                  static_cast<unsigned long long>(random() & 0xFFFFFFFFu));
+    temporary = path + suffix;
+    const int fd =
+        ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
 }
 
 }  // namespace
@@ -74,14 +92,14 @@ std::string FaceText(const DisplayState& state) {
 bool FaceFile::Update(const DisplayState& state, std::string& error) {
   std::string text = FaceText(state);
   if (has_written_ && text == written_) return true;
-  const std::string temporary = path_ + ".new." + std::to_string(getpid());
-  int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  std::string temporary;
+  const int fd = CreateTemporary(path_, temporary);
   bool ok = fd >= 0 && WriteAll(fd, text.data(), text.size());
   if (fd >= 0 && close(fd) != 0) ok = false;
   if (ok && rename(temporary.c_str(), path_.c_str()) != 0) ok = false;
   if (!ok) {
     error = "face " + path_ + ": " + std::strerror(errno);
-    unlink(temporary.c_str());
+    if (fd >= 0) unlink(temporary.c_str());
     return false;
   }
   written_ = std::move(text);
