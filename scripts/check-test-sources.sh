@@ -15,9 +15,9 @@ named_above() {
   name=$(basename "$file")
   stem=${name%.*}
   dir=$(dirname "$file")
-  if grep -lsF -- "$name" "$dir"/*.sh "$dir"/*.py scripts/*.sh | grep -qvxF -- "$file"; then
-    return 0
-  fi
+  local users
+  users=$(grep -lsF -- "$name" "$dir"/*.sh "$dir"/*.py scripts/*.sh || true)
+  if grep -qvxF -- "$file" <<<"$users"; then return 0; fi
   while :; do
     if grep -qsE -- "(^|[^A-Za-z0-9_])($name|$stem)([^A-Za-z0-9_.]|$)" \
         "$dir"/CMakeLists.txt "$dir"/*.cmake; then

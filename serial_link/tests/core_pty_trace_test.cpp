@@ -169,7 +169,9 @@ TEST_F(Trace, ControlBytesAreEscapedAndTheFileIsNotInherited) {
   EXPECT_EQ(OpenCom232(1), -1);
   ASSERT_EQ(presenter.Messages().size(), 1u);
   EXPECT_EQ(presenter.Messages()[0].text,
-            "/nonexistent/\\x1B[31mred\\x1B[0m: No such file or directory");
+            "/nonexistent/\\x1B[31mred\\x1B[0m: No such file or directory\nCOM2 is "
+            "/nonexistent/\\x1B[31mred\\x1B[0m as the variable VARDLINK_COM2 says. Run "
+            "\"vardlink-ports\" to see the serial devices present, and set VARDLINK_COM2 to one.");
 
   int traced_fd = -1;
   for (int fd = 3; fd < 1024; ++fd) {
@@ -206,7 +208,10 @@ TEST_F(Trace, FifoWithoutReaderOrWhoseReaderLeavesDoesNotStopTheHost) {
   });
   EXPECT_EQ(no_reader.output, "returned|VARDLINK_TRACE: cannot open " + fifo +
                                   " for appending: No such device or address; nothing is traced.|"
-                                  "/nonexistent/vardlink-com2: No such file or directory");
+                                  "/nonexistent/vardlink-com2: No such file or directory\nCOM2 "
+                                  "is /nonexistent/vardlink-com2 as the variable VARDLINK_COM2 "
+                                  "says. Run \"vardlink-ports\" to see the serial devices "
+                                  "present, and set VARDLINK_COM2 to one.");
 
   const ChildResult reader_leaves = RunInChild([&] {
     const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
