@@ -15,6 +15,7 @@
 #include <cctype>
 #include <cerrno>
 #include <charconv>
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <string>
@@ -170,10 +171,31 @@ bool SessionLeaderHas(dev_t device, const char* proc_root) {
   return found;
 }
 
+bool ProbeTellsAFreeTerminal() {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (master < 0) return false;
+  bool free = false;
+  char name[64];
+  if (grantpt(master) == 0 && unlockpt(master) == 0 && ptsname_r(master, name, sizeof name) == 0) {
+    const int terminal = open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (terminal >= 0) {
+      free = ProbeSessions(terminal) == Holder::kNone;
+      close(terminal);
+    }
+  }
+  close(master);
+  return free;
+}
+
 bool IsControllingTerminal(int fd) {
   pid_t session = 0;
   if (ioctl(fd, TIOCGSID, &session) == 0) return true;  // the caller's own terminal
-  const Holder holder = ProbeSessions(fd);
+  const int saved_errno = errno;
+  Holder holder = ProbeSessions(fd);
+  // A sandbox that refuses TIOCSCTTY itself answers EPERM for every terminal:
+  // a refusal is trusted only once the probe finds a new terminal free.
+  if (holder == Holder::kSession && !ProbeTellsAFreeTerminal()) holder = Holder::kUnknown;
+  errno = saved_errno;
   if (holder != Holder::kUnknown) return holder == Holder::kSession;
   return SessionLeaderHas(TerminalDevice(fd));
 }

@@ -13,8 +13,9 @@ namespace vardlink::posix {
 
 // Whether the terminal open on `fd` is the controlling terminal of a session:
 // the caller's own (TIOCGSID), else what the kernel answers a new session
-// that asks for it (ProbeSessions), else, where that cannot run, a scan of
-// the session leaders under /proc (SessionLeaderHas).
+// that asks for it (ProbeSessions, its refusal checked against a new
+// pseudo-terminal), else, where that cannot run or is refused everywhere, a
+// scan of the session leaders under /proc (SessionLeaderHas).
 bool IsControllingTerminal(int fd);
 
 enum class Holder { kNone, kSession, kUnknown };

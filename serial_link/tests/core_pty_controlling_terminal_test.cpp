@@ -2,9 +2,14 @@
 // A terminal that is some session's controlling terminal is refused, with a
 // message naming it, and left as it was.
 #include <fcntl.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <signal.h>
+#include <stddef.h>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
@@ -159,6 +164,46 @@ TEST_F(PtyControllingTerminal, ProbeLeavesAFreeTerminalAsItWas) {
   close(fd);
   EXPECT_GE(OpenCom232(0), 3);
   EXPECT_TRUE(presenter.Messages().empty());
+}
+
+// Where a sandbox refuses TIOCSCTTY for every terminal, the probe's EPERM says
+// nothing: a free terminal still opens, and one held by a session is still
+// found by the scan of /proc.
+TEST_F(PtyControllingTerminal, ASandboxThatRefusesTheProbeRefusesNoFreeTerminal) {
+  const std::string path = peer.TerminalPath();
+  const auto refuse_the_probe = []() -> std::string {
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_ioctl, 0, 3),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[1])),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, TIOCSCTTY, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+    if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) return "no_new_privs";
+    if (prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0) return "seccomp";
+    return "";
+  };
+  const ChildResult free_terminal = RunInChild([&]() -> std::string {
+    if (const std::string failed = refuse_the_probe(); !failed.empty()) return failed;
+    const int handle = OpenCom232(0);
+    CloseCom232();
+    return handle >= 3 ? "opened" : "refused";
+  });
+  EXPECT_EQ(free_terminal.output, "opened");
+
+  HoldingChild session([&]() -> std::string {
+    if (setsid() < 0) return "setsid";
+    const int fd = open(path.c_str(), O_RDWR | O_NOCTTY);
+    return fd >= 0 && ioctl(fd, TIOCSCTTY, 0) == 0 ? "held" : "not held";
+  });
+  ASSERT_EQ(session.Report(), "held");
+  const ChildResult held_terminal = RunInChild([&]() -> std::string {
+    if (const std::string failed = refuse_the_probe(); !failed.empty()) return failed;
+    return OpenCom232(0) == -1 ? "refused" : "opened";
+  });
+  EXPECT_EQ(held_terminal.output, "refused");
 }
 
 }  // namespace
