@@ -3,19 +3,64 @@
 # Starts the virtual display, then Skarnel with COM1 on the display's
 # terminal, and stops the display when Skarnel ends.
 #
-#   run-with-skarnel.sh [SKARNEL [ARGS...]]
+#   run-with-skarnel.sh [--] [SKARNEL] [SKARNEL-ARGUMENT...]
+#   run-with-skarnel.sh --help | --version
 #
 # SKARNEL defaults to build/release/display_setup/main_window/skarnel when run
 # from the source tree, else to skarnel on PATH. The display program is taken
 # from $VIRTUAL_DISPLAY, else from the same build tree as SKARNEL, else from
-# beside this script (as installed), else from PATH.
+# beside this script (as installed), else from PATH. Skarnel's arguments are
+# checked by Skarnel itself, before the display starts.
 set -euo pipefail
 me=$(basename "$0" .sh)  # installed as skarnel-with-virtual-display
 
+usage() {
+  cat <<END
+Usage: $me [--] [SKARNEL] [SKARNEL-ARGUMENT...]
+       $me --help | --version
+Starts the virtual customer display and Skarnel beside it, with Skarnel's COM1
+on the display's terminal; stops the display when Skarnel ends.
+
+  -h, --help     show this text and exit
+  -V, --version  show the version and exit
+
+SKARNEL is the program to start (default: skarnel on PATH). The arguments after
+it, Qt's options among them (-platform NAME, -style NAME, ...), go to Skarnel.
+
+Environment:
+  VIRTUAL_DISPLAY  the display program to start
+  XDG_RUNTIME_DIR  where the link's directory is made (default /tmp)
+See skarnel-with-virtual-display(1).
+END
+}
+
+# refuse MESSAGE: a wrong command line.
+refuse() {
+  printf "%s: %s\nTry '%s --help'.\n" "$me" "$1" "$me" >&2
+  exit 2
+}
+
+show_version=""
+case "${1:-}" in
+  -h | --help)
+    usage
+    exit 0
+    ;;
+  -V | --version)
+    show_version=1
+    shift
+    [[ $# -eq 0 ]] || refuse "unexpected argument '$1'"
+    ;;
+  --) shift ;;
+esac
+
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/.." && pwd)"
-skarnel="${1:-}"
-if [ $# -gt 0 ]; then shift; fi
+skarnel=""
+if [[ $# -gt 0 && $1 != -* ]]; then
+  skarnel=$1
+  shift
+fi
 if [ -z "$skarnel" ]; then
   skarnel="$root/build/release/display_setup/main_window/skarnel"
   [ -x "$skarnel" ] || skarnel="$(command -v skarnel || true)"
@@ -34,9 +79,25 @@ if [ -z "$display" ] || [ ! -x "$display" ]; then
   echo "$me: skarnel-virtual-display not found; build it or set VIRTUAL_DISPLAY" >&2
   exit 1
 fi
+if [[ -n $show_version ]]; then
+  # The display is of the same build, and says its version without a window.
+  version=$("$display" --version) || exit 1
+  echo "$me ${version##* }"
+  exit 0
+fi
 if [ -z "$skarnel" ] || [ ! -x "$skarnel" ]; then
   echo "$me: Skarnel not found at ${skarnel:-build/release or PATH}" >&2
   exit 1
+fi
+# A wrong argument for Skarnel is reported before any window opens: Skarnel
+# reads its whole command line before it answers --version.
+if [[ $# -gt 0 ]]; then
+  refusal=0
+  error=$("$skarnel" --version "$@" 2>&1 >/dev/null) || refusal=$?
+  if [[ $refusal -eq 2 ]]; then
+    error=${error%%$'\n'*}
+    refuse "${error#skarnel: }"
+  fi
 fi
 
 # A directory of our own for the link, so that nobody else's file is in the way.
@@ -60,7 +121,11 @@ trap cleanup EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 
-"$display" --link "$link" &
+# The display at the screen's top left and Skarnel at its bottom right: side
+# by side on a wide screen; on a narrower one Skarnel covers the display's
+# line monitor, below the face, rather than the face. A -qwindowgeometry or
+# -geometry of the caller's comes later on Skarnel's command line and wins.
+"$display" -qwindowgeometry +0+0 --link "$link" &
 display_pid=$!
 
 # Wait up to ten seconds for the display to put its link in place.
@@ -80,7 +145,7 @@ fi
 echo "Skarnel's COM1 is the virtual display ($link)."
 # Skarnel runs in the background so that a signal to this script is acted on
 # at once (and passed on by cleanup), not only after Skarnel has ended.
-VARDLINK_COM1="$link" "$skarnel" "$@" <&0 &
+VARDLINK_COM1="$link" "$skarnel" -qwindowgeometry -0-0 "$@" <&0 &
 skarnel_pid=$!
 status=0
 wait "$skarnel_pid" || status=$?

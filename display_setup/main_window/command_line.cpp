@@ -3,6 +3,8 @@
 
 #include <project_version.h>
 
+#include <QCommandLineParser>
+#include <QStringList>
 #include <array>
 #include <string_view>
 
@@ -15,10 +17,9 @@ constexpr std::string_view kUsage =
     "Sends set-up and test commands to a point-of-sale customer display on a serial port.\n"
     "\n"
     "  -h, --help     show this text and exit\n"
-    "      --version  show the version and exit\n"
+    "  -V, --version  show the version and exit\n"
     "\n"
-    "Qt's own options (-platform NAME, -style NAME, ...) are accepted; every other\n"
-    "argument is ignored.\n"
+    "Qt's own options (-platform NAME, -display NAME, -style NAME, ...) are accepted.\n"
     "\n"
     "Environment:\n"
     "  VARDLINK_COMn    the device of port COMn (n = 1 to 16), e.g. VARDLINK_COM1=/dev/ttyUSB0\n"
@@ -26,48 +27,78 @@ constexpr std::string_view kUsage =
     "  VARDLINK_TRACE   a file (or \"stderr\") that records every call and byte on the line\n"
     "See skarnel(1).\n";
 
-// Qt's options that take the next argument as their value: that value is
-// never read as one of ours.
-constexpr std::array<std::string_view, 14> kQtOptionsWithValue = {
-    "platform",    "platformpluginpath", "platformtheme", "plugin",       "qwindowgeometry",
-    "qwindowicon", "qwindowtitle",       "session",       "style",        "stylesheet",
-    "display",     "geometry",           "title",         "qmljsdebugger"};
-
-bool TakesValue(std::string_view argument) {
-  if (!argument.starts_with('-')) return false;
-  argument.remove_prefix(argument.starts_with("--") ? 2 : 1);
-  if (argument.find('=') != std::string_view::npos) return false;
-  for (const std::string_view option : kQtOptionsWithValue) {
-    if (argument == option) return true;
-  }
-  return false;
-}
+// The options that QApplication takes out of the arguments itself.
+constexpr std::array<const char*, 15> kQtOptionsWithValue = {
+    "platform",    "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry",
+    "qwindowicon", "qwindowtitle",       "session",       "style",  "stylesheet",
+    "display",     "geometry",           "title",         "name",   "qmljsdebugger"};
+constexpr std::array<const char*, 6> kQtFlags = {"reverse", "widgetcount", "nograb",
+                                                 "dograb",  "sync",        "testability"};
 
 // 0 once the text is out; 1, with a message, when it could not be written
 // (a full disk, a closed pipe).
-int Finish(std::FILE* out) {
+int Finish(std::FILE* out, std::FILE* err) {
   if (std::fflush(out) == 0 && !std::ferror(out)) return 0;
-  std::fputs("skarnel: could not write to standard output\n", stderr);
+  std::fputs("skarnel: could not write to standard output\n", err);
   return 1;
+}
+
+int Refuse(const QString& error, std::FILE* err) {
+  std::fprintf(err, "skarnel: %s\nTry 'skarnel --help'.\n", error.toLocal8Bit().constData());
+  return 2;
+}
+
+// The unknown option as it was written, with its dashes and without a value.
+QString AsWritten(const QStringList& arguments, const QString& name) {
+  for (const QString& argument : arguments.sliced(1)) {
+    if (argument == "--") break;
+    const QString bare = argument.section('=', 0, 0);
+    if (bare == "-" + name || bare == "--" + name) return bare;
+  }
+  return name;
 }
 
 }  // namespace
 
-std::optional<int> AnswerInformationOptions(int argc, const char* const* argv, std::FILE* out) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view argument = argv[i];
-    if (argument == "--") break;
-    if (argument == "--help" || argument == "-h") {
-      std::fwrite(kUsage.data(), 1, kUsage.size(), out);
-      return Finish(out);
-    }
-    if (argument == "--version") {
-      std::fprintf(out, "skarnel %s\n", SKARNEL_VERSION);
-      return Finish(out);
-    }
-    if (TakesValue(argument)) ++i;
+CommandLine ReadCommandLine(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
+  QStringList arguments;
+  for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+  if (arguments.isEmpty()) arguments << "skarnel";
+
+  QCommandLineParser parser;
+  // Qt's options are words after one dash (-platform), as ours may be.
+  parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+  const QCommandLineOption help({"h", "help"}, "");
+  const QCommandLineOption version({"V", "version"}, "");
+  parser.addOption(help);
+  parser.addOption(version);
+  for (const char* name : kQtOptionsWithValue) parser.addOption({name, "", "VALUE"});
+  for (const char* name : kQtFlags) parser.addOption({name, ""});
+
+  CommandLine line;
+  if (!parser.parse(arguments)) {
+    const QStringList unknown = parser.unknownOptionNames();
+    line.exit_code =
+        Refuse(unknown.isEmpty() ? parser.errorText()
+                                 : "unknown option '" + AsWritten(arguments, unknown.first()) + "'",
+               err);
+    return line;
   }
-  return std::nullopt;
+  if (!parser.positionalArguments().isEmpty()) {
+    line.exit_code =
+        Refuse("unexpected argument '" + parser.positionalArguments().first() + "'", err);
+    return line;
+  }
+  if (parser.isSet(help)) {
+    std::fwrite(kUsage.data(), 1, kUsage.size(), out);
+    line.exit_code = Finish(out, err);
+  } else if (parser.isSet(version)) {
+    std::fprintf(out, "skarnel %s\n", SKARNEL_VERSION);
+    line.exit_code = Finish(out, err);
+  }
+  line.platform = parser.value("platform").toStdString();
+  line.display = parser.value("display").toStdString();
+  return line;
 }
 
 }  // namespace skarnel

@@ -1,16 +1,24 @@
 // SPDX-License-Identifier: MIT
-// Skarnel's own command-line options, answered before the application
-// starts (no display needed): --help and --version. Qt's options and every
-// other argument are left to the application, which ignores all but Qt's.
+// Skarnel's command line, read before the application starts (no display
+// needed): its own --help and --version, and Qt's options, which are left in
+// place for the application. Anything else is an error.
 #pragma once
 
 #include <cstdio>
 #include <optional>
+#include <string>
 
 namespace skarnel {
 
-// Prints the usage text or the version to `out` when argv asks for it and
-// returns the exit code; nullopt when the program should start as usual.
-std::optional<int> AnswerInformationOptions(int argc, const char* const* argv, std::FILE* out);
+struct CommandLine {
+  std::optional<int> exit_code;  // set: end with it, the answer is printed
+  std::string platform;          // -platform's value, if given
+  std::string display;           // -display's value, if given
+};
+
+// Prints the usage text or the version to `out`, or an error to `err`, when
+// argv asks for it or is wrong, and sets the exit code: 0 for an answer, 2
+// for a wrong command line, 1 when the answer could not be written.
+CommandLine ReadCommandLine(int argc, const char* const* argv, std::FILE* out, std::FILE* err);
 
 }  // namespace skarnel

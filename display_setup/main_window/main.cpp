@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "command_line.h"
+#include "display_failure.h"
 #include "form_builder.h"
 #include "main_form.h"
 #include "message_presenter.h"
@@ -31,13 +32,16 @@ void RunMainForm(SkarnelApplication& application, StartupAside& aside,
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  if (const auto exit_code = skarnel::AnswerInformationOptions(argc, argv, stdout))
-    return *exit_code;
+  const skarnel::CommandLine command_line = skarnel::ReadCommandLine(argc, argv, stdout, stderr);
+  if (command_line.exit_code) return *command_line.exit_code;
   const auto started = std::chrono::steady_clock::now();
   std::unique_ptr<SkarnelApplication> application;
   StartupAside aside;  // ends before the application does
   try {
-    application = std::make_unique<SkarnelApplication>(argc, argv);
+    {
+      const skarnel::DisplayFailureGuard no_display(command_line);
+      application = std::make_unique<SkarnelApplication>(argc, argv);
+    }
     RunMainForm(*application, aside, started);
   } catch (...) {
     skarnel::ShowCurrentException();

@@ -359,6 +359,58 @@ TEST_F(LauncherTest, TermStopsSkarnelAndTheDisplay) {
   EXPECT_EQ(LinkDirectories(), 0u);
 }
 
+// Its own options, and Skarnel's refusal of a wrong one passed on as its own,
+// before the display starts; Qt's options go to Skarnel after the launcher's
+// placement, so that they win.
+TEST_F(LauncherTest, AnswersItsOptionsAndPassesTheRestToSkarnel) {
+  const fs::path installed = dir_ / "skarnel-with-virtual-display";
+  fs::copy_file(VDISPLAY_LAUNCHER, installed);
+  const fs::path record = dir_ / "arguments";
+  // Refuses -x as Skarnel would; otherwise records its arguments.
+  const fs::path fake = FakeSkarnel(
+      "for a; do [ \"$a\" = -x ] && { echo \"skarnel: unknown option '-x'\" >&2; exit 2; }; done\n"
+      "[ \"$1\" = --version ] && exit 0\n"
+      "echo \"$*\" > '" +
+      record.string() + "'\n");
+  const QString skarnel = QString::fromStdString(fake);
+  const QString me = "skarnel-with-virtual-display";
+  const struct {
+    QStringList args;
+    int exit_code;
+    QString output;  // on standard output, or standard error for a failure
+  } cases[] = {
+      {{"--help"}, 0, "Usage: " + me + " [--] [SKARNEL]"},
+      {{"-h"}, 0, "Usage: " + me + " "},
+      {{"--version"}, 0, me + " " VDISPLAY_VERSION "\n"},
+      {{"-V"}, 0, me + " " VDISPLAY_VERSION "\n"},
+      {{"-V", "extra"}, 2, me + ": unexpected argument 'extra'\nTry '" + me + " --help'.\n"},
+      {{skarnel, "-platform", "offscreen", "-x"},
+       2,
+       me + ": unknown option '-x'\nTry '" + me + " --help'.\n"},
+      {{"--", skarnel, "-platform", "offscreen"}, 0, "Skarnel's COM1 is the virtual display"},
+  };
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("VIRTUAL_DISPLAY", VDISPLAY_BINARY);
+  env.insert("XDG_RUNTIME_DIR", QString::fromStdString(dir_));
+  launcher_.setProcessEnvironment(env);
+  for (const auto& c : cases) {
+    fs::remove(record);
+    launcher_.start(QString::fromStdString(installed), c.args);
+    ASSERT_TRUE(launcher_.waitForFinished(20000));
+    EXPECT_EQ(launcher_.exitCode(), c.exit_code) << c.args.join(' ').toStdString();
+    const QString out = QString::fromUtf8(c.exit_code == 0 ? launcher_.readAllStandardOutput()
+                                                           : launcher_.readAllStandardError());
+    EXPECT_TRUE(out.contains(c.output))
+        << c.args.join(' ').toStdString() << ": " << out.toStdString();
+    // Skarnel started only when all was well.
+    EXPECT_EQ(fs::exists(record), c.output.startsWith("Skarnel's"))
+        << c.args.join(' ').toStdString();
+  }
+  std::string arguments;
+  std::getline(std::ifstream(record), arguments);
+  EXPECT_EQ(arguments, "-qwindowgeometry -0-0 -platform offscreen");
+}
+
 // Its messages carry the name it was started by, as installed.
 TEST_F(LauncherTest, MessagesNameTheInstalledLauncher) {
   const fs::path installed = dir_ / "skarnel-with-virtual-display";

@@ -10,17 +10,28 @@ version=$2
 export QT_QPA_PLATFORM=offscreen SKARNEL_QUIT_WHEN_SHOWN=1
 unset DISPLAY WAYLAND_DISPLAY
 
-# arguments | output | exit code | pattern that the whole output must match
+try="Try 'skarnel --help'\\."
+advice="; set DISPLAY, or start with -platform offscreen"
+# arguments | output (stdout, or stderr with stdout to that file) | exit code |
+# pattern that the whole output must match
 cases=(
   "--version|stdout|0|skarnel ${version//./\\.}"
+  "-V|stdout|0|skarnel ${version//./\\.}"
   "--help|stdout|0|Usage: skarnel .*--version.*VARDLINK_COMn.*"
   "-h|stdout|0|Usage: skarnel .*"
   "-platform offscreen --version|stdout|0|skarnel ${version//./\\.}"
   "--style=Fusion --help|stdout|0|Usage: skarnel .*"
   "-style --help|stdout|0|shown [0-9.]+"
-  "--frobnicate COM9|stdout|0|shown [0-9.]+"
+  "-qwindowgeometry +0-0 -reverse|stdout|0|shown [0-9.]+"
   "|stdout|0|shown [0-9.]+"
   "--version|/dev/full|1|skarnel: could not write to standard output"
+  "--frobnicate COM9|/dev/null|2|skarnel: unknown option '--frobnicate' $try"
+  "-x=1|/dev/null|2|skarnel: unknown option '-x' $try"
+  "COM9|/dev/null|2|skarnel: unexpected argument 'COM9' $try"
+  "-- --help|/dev/null|2|skarnel: unexpected argument '--help' $try"
+  "-platform|/dev/null|2|skarnel: Missing value after '-platform'\\. $try"
+  "-platform xcb|/dev/null|1|skarnel: no display: DISPLAY is not set$advice"
+  "-platform xcb -display :987654|/dev/null|1|skarnel: no display: no X server answers at :987654$advice"
 )
 
 failed=0
