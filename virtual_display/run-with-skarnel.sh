@@ -103,18 +103,30 @@ fi
 # A directory of our own for the link, so that nobody else's file is in the way.
 link_dir="$(mktemp -d "${XDG_RUNTIME_DIR:-/tmp}/virtual-display.XXXXXX")"
 link="$link_dir/com1"
+pid_file="$link_dir/display.pid"
 display_pid=""
 skarnel_pid=""
 
-stop() {
-  if [ -n "$1" ] && kill -0 "$1" 2>/dev/null; then
-    kill -TERM "$1" 2>/dev/null || true
-    wait "$1" 2>/dev/null || true
+stop_skarnel() {
+  if [ -n "$skarnel_pid" ] && kill -0 "$skarnel_pid" 2>/dev/null; then
+    kill -TERM "$skarnel_pid" 2>/dev/null || true
+    wait "$skarnel_pid" 2>/dev/null || true
   fi
 }
+# The display runs apart (--background): it is told to end, and has ended once
+# it has removed its pid file, the last thing it does.
+stop_display() {
+  [ -n "$display_pid" ] || return 0
+  kill -TERM "$display_pid" 2>/dev/null || true
+  for _ in $(seq 100); do
+    [ -e "$pid_file" ] || return 0
+    kill -0 "$display_pid" 2>/dev/null || return 0
+    sleep 0.1
+  done
+}
 cleanup() {
-  stop "$skarnel_pid"
-  stop "$display_pid"
+  stop_skarnel
+  stop_display
   rm -rf "$link_dir"
 }
 trap cleanup EXIT
@@ -125,22 +137,10 @@ trap 'exit 143' TERM
 # by side on a wide screen; on a narrower one Skarnel covers the display's
 # line monitor, below the face, rather than the face. A -qwindowgeometry or
 # -geometry of the caller's comes later on Skarnel's command line and wins.
-"$display" -qwindowgeometry +0+0 --link "$link" &
-display_pid=$!
-
-# Wait up to ten seconds for the display to put its link in place.
-for _ in $(seq 100); do
-  [ -L "$link" ] && break
-  if ! kill -0 "$display_pid" 2>/dev/null; then
-    echo "$me: the virtual display did not start" >&2
-    exit 1
-  fi
-  sleep 0.1
-done
-if [ ! -L "$link" ]; then
-  echo "$me: the virtual display did not make its link $link" >&2
-  exit 1
-fi
+# --background returns once the link is in place.
+"$display" -qwindowgeometry +0+0 --background --pid-file "$pid_file" --link "$link" >/dev/null ||
+  { echo "$me: the virtual display did not start" >&2; exit 1; }
+display_pid=$(cat "$pid_file")
 
 echo "Skarnel's COM1 is the virtual display ($link)."
 # Skarnel runs in the background so that a signal to this script is acted on
