@@ -1,11 +1,15 @@
 // SPDX-License-Identifier: MIT
 // The main window's form description: every control with its kind, name,
 // caption, place, colours, font and start value, one table per container.
+// No window toolkit: the Qt window and the Win32 window both render it.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
+#include <string_view>
+#include <vector>
 
 namespace skarnel::form {
 
@@ -94,5 +98,55 @@ struct Window {
 inline constexpr std::array<int, 3> kStatusPanelWidths = {100, 320, 100};
 
 extern const Window kMainWindow;
+
+struct Rgb {
+  uint8_t red, green, blue;
+};
+
+// The value of a colour that the form fixes; none for the system's own
+// colours (kButtonFace, kWindowText) and for kParent.
+constexpr std::optional<Rgb> FixedColour(Colour colour) {
+  switch (colour) {
+    case Colour::kSkyBlue:
+      return Rgb{166, 202, 240};
+    case Colour::kInactiveCaptionGradient:
+      return Rgb{215, 228, 242};  // the usual system value
+    case Colour::kGrey:
+      return Rgb{128, 128, 128};
+    case Colour::kBlack:
+      return Rgb{0, 0, 0};
+    case Colour::kBlue:
+      return Rgb{0, 0, 255};
+    case Colour::kParent:
+    case Colour::kButtonFace:
+    case Colour::kWindowText:
+      break;
+  }
+  return std::nullopt;
+}
+
+// The face name and pixel size of a named face; none for kParent and kBold.
+struct NamedFace {
+  const char* name;  // UTF-8
+  int pixel_size;
+};
+std::optional<NamedFace> FaceOf(Face face);
+
+// The faces the form uses, each once, the window's own (kParent) first.
+std::vector<Face> FacesUsed(const Window& description);
+
+// The panel or group box of that name; nullptr when the control holds none.
+const Container* FindContainer(const Window& description, std::string_view name);
+
+// The window's tab chain by control name: container by container, each in
+// its own focus order.
+std::vector<const char*> TabOrder(const Window& description);
+
+// The entries of a list, the choices of a radio group or the lines of a memo.
+std::vector<std::string_view> SplitItems(const char* items);
+
+// Where a radio group of the given size places choice `index` of `count`: one
+// column below the caption line, the spare height shared out evenly.
+Rect RadioChoiceRect(int group_width, int group_height, int text_height, int count, int index);
 
 }  // namespace skarnel::form
