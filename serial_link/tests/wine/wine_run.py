@@ -38,6 +38,7 @@ import tty
 PROGRAM_TIMEOUT_S = 90
 BOOT_TIMEOUT_S = 180
 PTY_PORTS = (1, 10, 16)
+TAP_PORT = 2
 MISSING_PORT = 5
 HIGHEST_PORT = 16
 
@@ -126,7 +127,7 @@ def prefix_from_template(template):
     return prefix
 
 
-def map_ports(prefix, terminal):
+def map_ports(prefix, terminal, tap_terminal=None):
     """Adds COM1..COM16 to HKLM\\Software\\Wine\\Ports of a stopped prefix."""
     directory = os.path.join(prefix, "not-a-port")
     os.mkdir(directory)
@@ -134,6 +135,8 @@ def map_ports(prefix, terminal):
     for n in range(1, HIGHEST_PORT + 1):
         if n in PTY_PORTS:
             path = terminal
+        elif n == TAP_PORT and tap_terminal:
+            path = tap_terminal
         elif n == MISSING_PORT:
             path = os.path.join(prefix, "no-such-device")
         else:
@@ -287,14 +290,34 @@ class ExchangePeer:
         return self.result
 
 
-PEERS = {"echo": EchoPeer, "line": LinePeer, "register": RegisterPeer, "exchange": ExchangePeer}
+class TapPeer:
+    """Passes every byte that arrives on to the tap terminal (COM2)."""
+
+    def __init__(self):
+        self.tap_master, self.tap_slave = os.openpty()
+        tty.setraw(self.tap_slave)
+
+    def serve(self, line, stop):
+        while not stop.is_set():
+            data = line.read(4096, 0.05)
+            if data:
+                os.write(self.tap_master, data)
+
+    def close(self):
+        os.close(self.tap_master)
+        os.close(self.tap_slave)
+
+
+PEERS = {"echo": EchoPeer, "line": LinePeer, "register": RegisterPeer, "exchange": ExchangePeer,
+         "tap": TapPeer}
 
 
 def run_program(prefix, peer, program, display=""):
     master, slave = os.openpty()
     try:
         tty.setraw(slave)
-        map_ports(prefix, os.ttyname(slave))
+        tap = getattr(peer, "tap_slave", None)
+        map_ports(prefix, os.ttyname(slave), os.ttyname(tap) if tap is not None else None)
         stop = threading.Event()
         line = Line(master, slave)
         worker = threading.Thread(target=peer.serve, args=(line, stop), daemon=True)
@@ -314,6 +337,7 @@ def run_program(prefix, peer, program, display=""):
     finally:
         os.close(master)
         os.close(slave)
+        getattr(peer, "close", lambda: None)()
     failure = getattr(peer, "verdict", lambda: None)()
     if failure:
         print("wine_run: peer: " + failure, file=sys.stderr)
