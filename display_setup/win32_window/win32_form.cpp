@@ -156,7 +156,9 @@ HFONT Win32Form::FontOf(form::Face face) {
     pixel_size = named->pixel_size;
   }
   const int weight = face == form::Face::kBold ? FW_BOLD : FW_NORMAL;
-  HFONT font = CreateFontW(-Scaled(pixel_size), 0, 0, 0, weight, FALSE, FALSE, FALSE,
+  // The pixel size is the character cell's height: 13 is MS Sans Serif's
+  // 8 points at 96 dpi, the classic dialog font.
+  HFONT font = CreateFontW(Scaled(pixel_size), 0, 0, 0, weight, FALSE, FALSE, FALSE,
                            DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
                            DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, name.c_str());
   fonts_.emplace(key, font);
@@ -172,7 +174,7 @@ HFONT Win32Form::NoteFont(const form::Control& row) {
   HFONT font = nullptr;
   for (int size = description_->pixel_size; size > 1; --size) {
     if (font) DeleteObject(font);
-    font = CreateFontW(-Scaled(size), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+    font = CreateFontW(Scaled(size), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
                        OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
                        DEFAULT_PITCH | FF_DONTCARE, name.c_str());
     const HGDIOBJ previous = SelectObject(dc, font);

@@ -363,17 +363,18 @@ TEST_F(SkarnelUnderWine, TabLeavesTheMemoAndEnterClicksTheButton) {
   EXPECT_TRUE(WaitFor([&] { return TextOf(Control("UART_open")) == L"Close COM"; }));
 }
 
-// The window as drawn, into the 24-bit BMP file that SKARNEL_SCREENSHOT
-// names (docs/images/, through scripts/screenshot-windows.sh).
+// The window's client area as drawn (without a window manager, Wine draws no
+// frame), into the 24-bit BMP file that SKARNEL_SCREENSHOT names
+// (docs/images/, through scripts/screenshot-windows.sh).
 TEST_F(SkarnelUnderWine, DISABLED_Screenshot) {
   wchar_t path[MAX_PATH] = {};
   ASSERT_GT(GetEnvironmentVariableW(L"SKARNEL_SCREENSHOT", path, MAX_PATH), 0u);
   RedrawWindow(window_, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
   Sleep(300);  // not a synchronisation: lets the X server show the last paint
-  RECT outer;
-  GetWindowRect(window_, &outer);
-  const int width = outer.right - outer.left;
-  const int height = outer.bottom - outer.top;
+  RECT client;
+  GetClientRect(window_, &client);
+  const int width = client.right;
+  const int height = client.bottom;
   HDC screen = GetDC(nullptr);
   HDC memory = CreateCompatibleDC(screen);
   BITMAPINFO info{};
@@ -381,7 +382,9 @@ TEST_F(SkarnelUnderWine, DISABLED_Screenshot) {
   void* bits = nullptr;
   HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
   const HGDIOBJ previous = SelectObject(memory, bitmap);
-  BitBlt(memory, 0, 0, width, height, screen, outer.left, outer.top, SRCCOPY);
+  HDC source = GetDC(window_);
+  BitBlt(memory, 0, 0, width, height, source, 0, 0, SRCCOPY);
+  ReleaseDC(window_, source);
   GdiFlush();
   const DWORD row = (static_cast<DWORD>(width) * 3 + 3) & ~3u;
   const DWORD size = row * static_cast<DWORD>(height);

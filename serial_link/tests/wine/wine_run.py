@@ -63,7 +63,7 @@ def start_display():
         return None, ""
     read_end, write_end = os.pipe()
     server = subprocess.Popen([xvfb, "-displayfd", str(write_end), "-nolisten", "tcp",
-                               "-screen", "0", "800x600x24"], pass_fds=(write_end,),
+                               "-screen", "0", "1024x768x24"], pass_fds=(write_end,),
                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     os.close(write_end)
     number = b""
