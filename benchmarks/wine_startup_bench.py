@@ -92,11 +92,7 @@ def main():
                 times[program].append(
                     timed_run(prefix, display, program, {"SKARNEL_QUIT_WHEN_SHOWN": "1"}))
     finally:
-        wine_run.end_server(prefix)
-        wine_run.remove_prefix(prefix)
-        if server:
-            server.kill()
-            server.wait()
+        wine_run.tear_down(prefix, server)
 
     print("start-up to the first drawn frame under %s, Wine %s, median of %d rounds:" % (
         args.arch, subprocess.run(["wine", "--version"], stdout=subprocess.PIPE,

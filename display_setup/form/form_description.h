@@ -99,6 +99,32 @@ inline constexpr std::array<int, 3> kStatusPanelWidths = {100, 320, 100};
 
 extern const Window kMainWindow;
 
+// The handlers of the push buttons that are no display buttons (those are
+// display_buttons.h's), and of the check box.
+enum class ClickHandler : uint8_t {
+  kUartOpenClick,           // UART_openClick
+  kUartSendClick,           // UART_sendClick
+  kButtonSendLine1Click,    // Button_sendLine1Click
+  kCheckBoxStopEnterClick,  // CheckBox_StopEnterClick
+  kButtonMoreTestClick,     // Button_moreTestClick
+};
+
+struct ClickBinding {
+  const char* control;
+  ClickHandler handler;
+};
+
+inline constexpr ClickBinding kClickBindings[] = {
+    {"UART_open", ClickHandler::kUartOpenClick},
+    {"UART_send", ClickHandler::kUartSendClick},
+    {"Button_sendLine1", ClickHandler::kButtonSendLine1Click},
+    {"Button_sendLine2", ClickHandler::kButtonSendLine1Click},
+    {"Button_sendLine3", ClickHandler::kButtonSendLine1Click},
+    {"Button_sendLine4", ClickHandler::kButtonSendLine1Click},
+    {"CheckBox_StopEnter", ClickHandler::kCheckBoxStopEnterClick},
+    {"Button_moreTest", ClickHandler::kButtonMoreTestClick},
+};
+
 struct Rgb {
   uint8_t red, green, blue;
 };

@@ -22,34 +22,21 @@ namespace form = skarnel::form;
 constexpr DWORD kWindowStyle =
     WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
 
-// The handlers of the push buttons that are no display buttons, and of the
-// check box (controls separated by blanks).
-struct ClickBinding {
-  const char* controls;
-  void (TMainForm::*handler)(HWND);
-};
-const ClickBinding kClickBindings[] = {
-    {"UART_open", &TMainForm::UART_openClick},
-    {"UART_send", &TMainForm::UART_sendClick},
-    {"Button_sendLine1 Button_sendLine2 Button_sendLine3 Button_sendLine4",
-     &TMainForm::Button_sendLine1Click},
-    {"CheckBox_StopEnter", &TMainForm::CheckBox_StopEnterClick},
-    {"Button_moreTest", &TMainForm::Button_moreTestClick},
-};
-
-std::vector<std::string> Words(const char* text) {
-  std::vector<std::string> words;
-  std::string word;
-  for (const char* c = text; *c; ++c) {
-    if (*c == ' ') {
-      words.push_back(word);
-      word.clear();
-    } else {
-      word += *c;
-    }
+// The window's handler of each ClickHandler.
+constexpr void (TMainForm::*ClickMethod(form::ClickHandler handler))(HWND) {
+  switch (handler) {
+    case form::ClickHandler::kUartOpenClick:
+      return &TMainForm::UART_openClick;
+    case form::ClickHandler::kUartSendClick:
+      return &TMainForm::UART_sendClick;
+    case form::ClickHandler::kButtonSendLine1Click:
+      return &TMainForm::Button_sendLine1Click;
+    case form::ClickHandler::kCheckBoxStopEnterClick:
+      return &TMainForm::CheckBox_StopEnterClick;
+    case form::ClickHandler::kButtonMoreTestClick:
+      return &TMainForm::Button_moreTestClick;
   }
-  words.push_back(word);
-  return words;
+  return nullptr;
 }
 
 std::wstring TextOf(HWND control) {
@@ -154,8 +141,8 @@ void TMainForm::FindControls() {
       for (const skarnel::DisplayButtonRow& button : skarnel::kDisplayButtons) {
         bound = bound || button.name == child.name;
       }
-      for (const ClickBinding& binding : kClickBindings) {
-        for (const std::string& name : Words(binding.controls)) bound = bound || name == child.name;
+      for (const form::ClickBinding& binding : form::kClickBindings) {
+        bound = bound || std::string_view(binding.control) == child.name;
       }
       if (!bound) throw std::logic_error(std::string("button ") + child.name + " has no handler");
     }
@@ -221,12 +208,10 @@ void TMainForm::Command(HWND control, int code) {
     }
   }
   const std::string_view name = form_.NameOf(control);
-  for (const ClickBinding& binding : kClickBindings) {
-    for (const std::string& each : Words(binding.controls)) {
-      if (each == name) {
-        (this->*binding.handler)(control);
-        return;
-      }
+  for (const form::ClickBinding& binding : form::kClickBindings) {
+    if (binding.control == name) {
+      (this->*ClickMethod(binding.handler))(control);
+      return;
     }
   }
 }

@@ -117,11 +117,7 @@ def main():
         left = registry_lines(prefix, "Skarnel")
         check(not left, "the registry still names Skarnel: %s" % left[:5])
     finally:
-        wine_run.end_server(prefix)
-        wine_run.remove_prefix(prefix)
-        if server:
-            server.kill()
-            server.wait()
+        wine_run.tear_down(prefix, server)
     return 1 if failures else 0
 
 

@@ -297,21 +297,22 @@ TEST_F(SkarnelUnderWine, MissingPortShowsTheLibrarysErrorBox) {
   EXPECT_EQ(TextOf(Control("StatusBar")), L"Disconnect COM");
 }
 
-// Every control where the form puts it, in pixels at 96 dpi, and the window
-// at its place with its client size.
+// Every control where the form puts it, and the window at its place with its
+// client size: in pixels at 96 dpi, scaled by the screen's pixels per inch
+// over 96 at another setting.
 TEST_F(SkarnelUnderWine, EveryControlHasTheFormsRectangle) {
   HDC screen = GetDC(nullptr);
   const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
   ReleaseDC(nullptr, screen);
-  if (dpi != 96) GTEST_SKIP() << "the screen has " << dpi << " dpi";
+  auto scaled = [dpi](int pixels) { return static_cast<long>(pixels * dpi / 96.0 + 0.5); };
   RECT outer;
   GetWindowRect(window_, &outer);
-  EXPECT_EQ(outer.left, form::kMainWindow.left);
-  EXPECT_EQ(outer.top, form::kMainWindow.top);
+  EXPECT_EQ(outer.left, scaled(form::kMainWindow.left));
+  EXPECT_EQ(outer.top, scaled(form::kMainWindow.top));
   RECT client;
   GetClientRect(window_, &client);
-  EXPECT_EQ(client.right, form::kMainWindow.width);
-  EXPECT_EQ(client.bottom, form::kMainWindow.height);
+  EXPECT_EQ(client.right, scaled(form::kMainWindow.width)) << dpi << " dpi";
+  EXPECT_EQ(client.bottom, scaled(form::kMainWindow.height)) << dpi << " dpi";
   for (const win32::PlacedControl& placed : win32::ControlsInOrder(form::kMainWindow)) {
     HWND control = Control(placed.row->name);
     RECT place;
@@ -320,8 +321,9 @@ TEST_F(SkarnelUnderWine, EveryControlHasTheFormsRectangle) {
     const form::Rect& want = placed.row->rect;
     EXPECT_EQ((std::vector<long>{place.left, place.top, place.right - place.left,
                                  place.bottom - place.top}),
-              (std::vector<long>{want.left, want.top, want.width, want.height}))
-        << placed.row->name;
+              (std::vector<long>{scaled(want.left), scaled(want.top), scaled(want.width),
+                                 scaled(want.height)}))
+        << placed.row->name << " at " << dpi << " dpi";
   }
 }
 

@@ -14,7 +14,7 @@ folder, and the Wine server is ended (wineserver -k) before it is removed.
 
   wine_run.py [--arch ARCH] --make-template FILE     create a booted prefix, write its path to FILE
   wine_run.py --remove-template FILE                 remove it again
-  wine_run.py [--arch ARCH] [--template FILE] [--display] --peer MODE -- PROGRAM [ARGS...]
+  wine_run.py [--arch ARCH] [--template FILE] [--display] [--dpi N] --peer MODE -- PROGRAM [ARGS...]
 
 ARCH is win64 (the default) or win32, the WINEARCH of the prefix: a 32-bit
 program runs in a 32-bit prefix (Debian's wine32 package).
@@ -98,6 +98,15 @@ def remove_prefix(prefix):
         for base in {tempfile.gettempdir(), "/tmp"}:
             shutil.rmtree(os.path.join(base, server_dir), ignore_errors=True)
     shutil.rmtree(prefix, ignore_errors=True)
+
+
+def tear_down(prefix, display_server):
+    """Ends the prefix's Wine server, removes the prefix, ends the Xvfb server."""
+    end_server(prefix)
+    remove_prefix(prefix)
+    if display_server:
+        display_server.kill()
+        display_server.wait()
 
 
 def boot_prefix():
@@ -312,6 +321,16 @@ PEERS = {"echo": EchoPeer, "line": LinePeer, "register": RegisterPeer, "exchange
          "tap": TapPeer}
 
 
+def set_dpi(prefix, dpi):
+    """Sets the screen's pixels per inch of a stopped prefix."""
+    stamp = int(time.time())
+    with open(os.path.join(prefix, "user.reg"), "a", encoding="utf-8") as reg:
+        reg.write('\n[Control Panel\\\\Desktop] %d\n"LogPixels"=dword:%08x\n' % (stamp, dpi))
+    with open(os.path.join(prefix, "system.reg"), "a", encoding="utf-8") as reg:
+        reg.write('\n[System\\\\CurrentControlSet\\\\Hardware Profiles\\\\Current\\\\Software\\\\Fonts] %d\n'
+                  '"LogPixels"=dword:%08x\n' % (stamp, dpi))
+
+
 def run_program(prefix, peer, program, display=""):
     master, slave = os.openpty()
     try:
@@ -363,6 +382,7 @@ def main():
     parser.add_argument("--arch", choices=ARCHES, default=ARCHES[0])
     parser.add_argument("--display", action="store_true",
                         help="run the program on a private Xvfb display, when there is one")
+    parser.add_argument("--dpi", type=int, help="the screen's pixels per inch (Wine's default: 96)")
     parser.add_argument("program", nargs="*")
     args = parser.parse_args()
     global arch
@@ -387,15 +407,13 @@ def main():
 
     template = read_template(args.template) if args.template else None
     prefix = prefix_from_template(template) if template else boot_prefix()
+    if args.dpi:
+        set_dpi(prefix, args.dpi)
     server, display = start_display() if args.display else (None, "")
     try:
         return run_program(prefix, PEERS[args.peer](), args.program, display)
     finally:
-        end_server(prefix)
-        remove_prefix(prefix)
-        if server:
-            server.kill()
-            server.wait()
+        tear_down(prefix, server)
 
 
 if __name__ == "__main__":
