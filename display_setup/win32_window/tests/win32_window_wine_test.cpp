@@ -346,6 +346,32 @@ TEST_F(SkarnelUnderWine, MoreShowsAndHidesTheSecondGroups) {
   EXPECT_EQ(TextOf(Control("Button_moreTest")), L"more..");
 }
 
+// Tab follows the form's focus order past what cannot take the focus: the
+// hidden groups, the disabled "chars" group; a set of radio buttons takes it
+// on its checked one.
+TEST_F(SkarnelUnderWine, TabFollowsTheFocusOrder) {
+  struct Case {
+    const char* from;
+    HWND to;
+  };
+  const Case cases[] = {
+      {"UART_port", Control("UART_baudrate")},
+      {"CheckBox_StopEnter", Choice("RadioGroup_charType", 0)},  // past RadioGroup_chars
+      {"cursor_6", Control("cSelfTest")},                        // past the hidden groups
+      {"Button_ASC1", Control("cClean2")},
+  };
+  AttachThreadInput(GetCurrentThreadId(), process_.dwThreadId, TRUE);
+  for (const Case& each : cases) {
+    HWND from = Control(each.from);
+    SetFocus(from);
+    ASSERT_TRUE(WaitFor([&] { return Focus() == from; })) << each.from;
+    Key(from, VK_TAB);
+    EXPECT_TRUE(WaitFor([&] { return Focus() == each.to; }))
+        << "Tab from " << each.from << " went to control " << GetDlgCtrlID(Focus());
+  }
+  AttachThreadInput(GetCurrentThreadId(), process_.dwThreadId, FALSE);
+}
+
 // Tab leaves the memo without typing a tab; Enter clicks the focused button.
 TEST_F(SkarnelUnderWine, TabLeavesTheMemoAndEnterClicksTheButton) {
   HWND memo = Control("Memo");
