@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: MIT
 # Builds vardlink.dll for 64-bit and 32-bit Windows (scripts/build-windows.sh)
 # and zips what an integrator needs into build/vardlink-windows-VERSION.zip:
-#   x64/ and x86/   vardlink.dll, vardlink.dll.a, vardlink.lib, vardlink.def
+#   x64/ and x86/   vardlink.dll, vardlink.dll.a, vardlink.lib, vardlink.def,
+#                   and skarnel.exe beside the DLL
 #   include/        vardlink.h
 #   windows.md      declarations for C, C#, VB.NET/VBA and Delphi
 #   LICENSE         the licence, which must go with every copy
@@ -25,6 +26,9 @@ for pair in x64:build/mingw64 x86:build/mingw32; do
     [[ -f "$built/$file" ]] || { echo "package-windows: $built/$file was not built" >&2; exit 1; }
     cp "$built/$file" "$stage/$name/$folder/"
   done
+  program=${pair#*:}/display_setup/win32_window/skarnel.exe
+  [[ -f "$program" ]] || { echo "package-windows: $program was not built" >&2; exit 1; }
+  cp "$program" "$stage/$name/$folder/"
 done
 cp serial_link/include/vardlink.h "$stage/$name/include/"
 cp docs/windows.md "$stage/$name/windows.md"

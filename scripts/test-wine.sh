@@ -5,8 +5,10 @@
 # under 64-bit Wine, the 32-bit one in a 32-bit Wine prefix (WINEARCH=win32,
 # Debian's wine32 from the i386 architecture). Every test runs in a private
 # Wine prefix in a temporary folder, against a Linux peer on a
-# pseudo-terminal mapped to the COM ports. Then builds the integrators' zip
-# (scripts/package-windows.sh) and checks what it holds.
+# pseudo-terminal mapped to the COM ports, and skarnel.exe with a test program
+# of ours clicking it. Then builds the integrators' zip
+# (scripts/package-windows.sh) and checks what it holds, and Skarnel's
+# Windows Installer packages (scripts/package-msi.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh windows
@@ -20,6 +22,13 @@ done
 echo "== the integrators' zip"
 zip=$(scripts/package-windows.sh | tail -n 1)
 listed=$(unzip -Z1 "$zip")
-for file in LICENSE windows.md include/vardlink.h x64/vardlink.dll x64/vardlink.lib x86/vardlink.dll x86/vardlink.lib; do
+for file in LICENSE windows.md include/vardlink.h x64/vardlink.dll x64/vardlink.lib x64/skarnel.exe \
+  x86/vardlink.dll x86/vardlink.lib x86/skarnel.exe; do
   grep -qx "vardlink-windows-[0-9.]*/$file" <<<"$listed" || { echo "test-wine: $zip lacks $file" >&2; exit 1; }
+done
+echo "== Skarnel's Windows Installer packages"
+# Installed, upgraded and removed under Wine by the CTest test
+# wine.skarnel.msi_install_upgrade_uninstall above.
+for msi in $(scripts/package-msi.sh | grep '\.msi$'); do
+  msiinfo export "$msi" Property | grep -q "^ProductVersion" || { echo "test-wine: $msi has no version" >&2; exit 1; }
 done

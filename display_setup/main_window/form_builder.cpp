@@ -14,9 +14,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTextDocument>
-#include <algorithm>
-#include <span>
-#include <vector>
+#include <string_view>
 
 #include "group_box.h"
 #include "keyboard_controls.h"
@@ -61,40 +59,26 @@ QFont WindowFont(const Window& description) {
 
 // The font of a control of the given face whose container has `inherited`.
 QFont FaceFont(Face face, const QFont& inherited) {
-  switch (face) {
-    case Face::kParent:
-      break;
-    case Face::kBold: {
-      QFont bold = inherited;
-      bold.setBold(true);
-      return bold;
-    }
-    case Face::kSimSun14:
-      return NamedFont(QString::fromUtf8("宋体"), 14);
-    case Face::kCourierNew13:
-      return NamedFont("Courier New", 13);
+  if (face == Face::kBold) {
+    QFont bold = inherited;
+    bold.setBold(true);
+    return bold;
+  }
+  if (const auto named = FaceOf(face)) {
+    return NamedFont(QString::fromUtf8(named->name), named->pixel_size);
   }
   return inherited;
 }
 
 QColor ColourValue(Colour colour) {
+  if (const auto fixed = FixedColour(colour)) return {fixed->red, fixed->green, fixed->blue};
   const QPalette system = QApplication::palette();
   switch (colour) {
     case Colour::kButtonFace:
       return system.color(QPalette::Button);
-    case Colour::kSkyBlue:
-      return {166, 202, 240};
-    case Colour::kInactiveCaptionGradient:
-      return {215, 228, 242};  // the usual system value
-    case Colour::kGrey:
-      return {128, 128, 128};
     case Colour::kWindowText:
       return system.color(QPalette::WindowText);
-    case Colour::kBlack:
-      return {0, 0, 0};
-    case Colour::kBlue:
-      return {0, 0, 255};
-    case Colour::kParent:
+    default:
       break;
   }
   return {};
@@ -102,7 +86,7 @@ QColor ColourValue(Colour colour) {
 
 QWidget* CreateWidget(const Control& row, QWidget* parent) {
   const QString caption = QString::fromUtf8(row.caption);
-  const QStringList items = SplitItems(row.start.items);
+  const QStringList items = ItemList(row.start.items);
   const bool checked = row.start.flags & kChecked;
   switch (row.kind) {
     case Kind::kPanel: {
@@ -205,7 +189,7 @@ void MakeNote(QPlainTextEdit& memo, const Control& row) {
   QPalette palette = memo.palette();
   palette.setColor(QPalette::Base, palette.color(QPalette::Window));
   memo.setPalette(palette);
-  const auto lines = static_cast<int>(SplitItems(row.start.items).size());
+  const auto lines = static_cast<int>(ItemList(row.start.items).size());
   QFont font = memo.font();
   while (font.pixelSize() > 1 &&
          kMargin + lines * QFontMetrics(font).lineSpacing() > row.rect.height) {
@@ -215,7 +199,7 @@ void MakeNote(QPlainTextEdit& memo, const Control& row) {
 }
 
 void FillMemo(QPlainTextEdit& memo, const Control& row) {
-  memo.setPlainText(SplitItems(row.start.items).join('\n'));
+  memo.setPlainText(ItemList(row.start.items).join('\n'));
 }
 
 QWidget* BuildControl(const Control& row, QWidget* parent) {
@@ -233,29 +217,20 @@ QWidget* BuildControl(const Control& row, QWidget* parent) {
   return widget;
 }
 
-const Container* FindContainer(const Window& description, std::string_view name) {
-  for (const Container& container : description.containers) {
-    if (container.name == name) return &container;
-  }
-  return nullptr;
-}
-
-// The window's tab chain: container by container, each in its own order; a
-// radio group takes the focus on its choices.
+// The window's tab chain (TabOrder); a radio group takes the focus on its
+// choices.
 void ChainFocus(const Window& description, const QHash<QString, QWidget*>& controls) {
   QWidget* previous = nullptr;
   auto append = [&previous](QWidget* next) {
     if (previous) QWidget::setTabOrder(previous, next);
     previous = next;
   };
-  for (const char* container_name : description.focus_order) {
-    for (const char* name : FindContainer(description, container_name)->focus_order) {
-      QWidget* widget = controls.value(QString::fromUtf8(name));
-      if (auto* group = dynamic_cast<RadioGroup*>(widget)) {
-        for (QRadioButton* choice : group->Buttons()) append(choice);
-      } else {
-        append(widget);
-      }
+  for (const char* name : TabOrder(description)) {
+    QWidget* widget = controls.value(QString::fromUtf8(name));
+    if (auto* group = dynamic_cast<RadioGroup*>(widget)) {
+      for (QRadioButton* choice : group->Buttons()) append(choice);
+    } else {
+      append(widget);
     }
   }
 }
@@ -263,23 +238,16 @@ void ChainFocus(const Window& description, const QHash<QString, QWidget*>& contr
 }  // namespace
 
 void LoadFaces(const Window& description) {
-  std::vector<Face> faces{Face::kParent};  // the window's own font
-  auto note = [&faces](std::span<const Control> controls) {
-    for (const Control& row : controls) {
-      if (std::find(faces.begin(), faces.end(), row.look.face) == faces.end()) {
-        faces.push_back(row.look.face);
-      }
-    }
-  };
-  note(description.controls);
-  for (const Container& container : description.containers) note(container.controls);
   const QFont window_font = WindowFont(description);
-  for (Face face : faces) QFontMetrics(FaceFont(face, window_font)).height();
+  for (Face face : FacesUsed(description)) QFontMetrics(FaceFont(face, window_font)).height();
 }
 
-QStringList SplitItems(const char* items) {
-  if (!items) return {};
-  return QString::fromUtf8(items).split('\n');
+QStringList ItemList(const char* items) {
+  QStringList list;
+  for (const std::string_view item : SplitItems(items)) {
+    list.append(QString::fromUtf8(item.data(), static_cast<qsizetype>(item.size())));
+  }
+  return list;
 }
 
 QHash<QString, QWidget*> BuildForm(QWidget& window, const Window& description) {

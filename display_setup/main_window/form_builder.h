@@ -21,6 +21,6 @@ QHash<QString, QWidget*> BuildForm(QWidget& window, const Window& description);
 void LoadFaces(const Window& description);
 
 // The entries of a list, the choices of a radio group or the lines of a memo.
-QStringList SplitItems(const char* items);
+QStringList ItemList(const char* items);
 
 }  // namespace skarnel::form

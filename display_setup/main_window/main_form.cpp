@@ -65,20 +65,23 @@ consteval bool CommandBindingsInOrder() {
 }
 static_assert(CommandBindingsInOrder());
 
-// The handlers of the other push buttons and the check box (controls
-// separated by blanks).
-struct ClickBinding {
-  const char* controls;
-  void (TMainForm::*handler)(QObject*);
-};
-const ClickBinding kClickBindings[] = {
-    {"UART_open", &TMainForm::UART_openClick},
-    {"UART_send", &TMainForm::UART_sendClick},
-    {"Button_sendLine1 Button_sendLine2 Button_sendLine3 Button_sendLine4",
-     &TMainForm::Button_sendLine1Click},
-    {"CheckBox_StopEnter", &TMainForm::CheckBox_StopEnterClick},
-    {"Button_moreTest", &TMainForm::Button_moreTestClick},
-};
+// The window's handler of each ClickHandler.
+constexpr void (TMainForm::*ClickMethod(skarnel::form::ClickHandler handler))(QObject*) {
+  using skarnel::form::ClickHandler;
+  switch (handler) {
+    case ClickHandler::kUartOpenClick:
+      return &TMainForm::UART_openClick;
+    case ClickHandler::kUartSendClick:
+      return &TMainForm::UART_sendClick;
+    case ClickHandler::kButtonSendLine1Click:
+      return &TMainForm::Button_sendLine1Click;
+    case ClickHandler::kCheckBoxStopEnterClick:
+      return &TMainForm::CheckBox_StopEnterClick;
+    case ClickHandler::kButtonMoreTestClick:
+      return &TMainForm::Button_moreTestClick;
+  }
+  return nullptr;
+}
 
 }  // namespace
 
@@ -138,10 +141,8 @@ void TMainForm::BindEvents() {
     const auto handler = static_cast<std::size_t>(skarnel::kDisplayButtons[i].handler);
     bind(display_buttons_[i], kCommandBindings[handler].method);
   }
-  for (const ClickBinding& binding : kClickBindings) {
-    for (const QString& name : QString::fromUtf8(binding.controls).split(' ')) {
-      bind(Find<QAbstractButton>(name.toUtf8().constData()), binding.handler);
-    }
+  for (const skarnel::form::ClickBinding& binding : skarnel::form::kClickBindings) {
+    bind(Find<QAbstractButton>(binding.control), ClickMethod(binding.handler));
   }
   for (QPushButton* button : findChildren<QPushButton*>()) {
     if (!button->objectName().isEmpty() && !bound.contains(button)) {

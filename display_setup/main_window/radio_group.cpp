@@ -4,6 +4,8 @@
 #include <QFontMetrics>
 #include <QRadioButton>
 
+#include "form_description.h"
+
 RadioGroup::RadioGroup(const QString& caption, const QStringList& items, QWidget* parent)
     : GroupBox(caption, parent) {
   for (const QString& item : items) buttons_.append(new QRadioButton(item, this));
@@ -32,15 +34,12 @@ void RadioGroup::resizeEvent(QResizeEvent* event) {
   Arrange();
 }
 
-// One column below the caption line, the spare height shared out evenly.
 void RadioGroup::Arrange() {
-  if (buttons_.isEmpty()) return;
   const int text_height = QFontMetrics(font()).height();
-  const int usable = height() - text_height - 5;
-  const int count = static_cast<int>(buttons_.size());
-  const int row_height = usable / count;
-  const int top = text_height + 1 + (usable % count) / 2;
+  const auto count = static_cast<int>(buttons_.size());
   for (int i = 0; i < count; ++i) {
-    buttons_[i]->setGeometry(8, top + i * row_height, width() - 10, row_height);
+    const skarnel::form::Rect place =
+        skarnel::form::RadioChoiceRect(width(), height(), text_height, count, i);
+    buttons_[i]->setGeometry(place.left, place.top, place.width, place.height);
   }
 }

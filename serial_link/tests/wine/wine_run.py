@@ -14,7 +14,7 @@ folder, and the Wine server is ended (wineserver -k) before it is removed.
 
   wine_run.py [--arch ARCH] --make-template FILE     create a booted prefix, write its path to FILE
   wine_run.py --remove-template FILE                 remove it again
-  wine_run.py [--arch ARCH] [--template FILE] [--display] --peer MODE -- PROGRAM [ARGS...]
+  wine_run.py [--arch ARCH] [--template FILE] [--display] [--dpi N] --peer MODE -- PROGRAM [ARGS...]
 
 ARCH is win64 (the default) or win32, the WINEARCH of the prefix: a 32-bit
 program runs in a 32-bit prefix (Debian's wine32 package).
@@ -38,6 +38,7 @@ import tty
 PROGRAM_TIMEOUT_S = 90
 BOOT_TIMEOUT_S = 180
 PTY_PORTS = (1, 10, 16)
+TAP_PORT = 2
 MISSING_PORT = 5
 HIGHEST_PORT = 16
 
@@ -62,7 +63,7 @@ def start_display():
         return None, ""
     read_end, write_end = os.pipe()
     server = subprocess.Popen([xvfb, "-displayfd", str(write_end), "-nolisten", "tcp",
-                               "-screen", "0", "800x600x24"], pass_fds=(write_end,),
+                               "-screen", "0", "1024x768x24"], pass_fds=(write_end,),
                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     os.close(write_end)
     number = b""
@@ -99,6 +100,15 @@ def remove_prefix(prefix):
     shutil.rmtree(prefix, ignore_errors=True)
 
 
+def tear_down(prefix, display_server):
+    """Ends the prefix's Wine server, removes the prefix, ends the Xvfb server."""
+    end_server(prefix)
+    remove_prefix(prefix)
+    if display_server:
+        display_server.kill()
+        display_server.wait()
+
+
 def boot_prefix():
     prefix = tempfile.mkdtemp(prefix="vardlink-wine-")
     try:
@@ -126,7 +136,7 @@ def prefix_from_template(template):
     return prefix
 
 
-def map_ports(prefix, terminal):
+def map_ports(prefix, terminal, tap_terminal=None):
     """Adds COM1..COM16 to HKLM\\Software\\Wine\\Ports of a stopped prefix."""
     directory = os.path.join(prefix, "not-a-port")
     os.mkdir(directory)
@@ -134,6 +144,8 @@ def map_ports(prefix, terminal):
     for n in range(1, HIGHEST_PORT + 1):
         if n in PTY_PORTS:
             path = terminal
+        elif n == TAP_PORT and tap_terminal:
+            path = tap_terminal
         elif n == MISSING_PORT:
             path = os.path.join(prefix, "no-such-device")
         else:
@@ -287,14 +299,44 @@ class ExchangePeer:
         return self.result
 
 
-PEERS = {"echo": EchoPeer, "line": LinePeer, "register": RegisterPeer, "exchange": ExchangePeer}
+class TapPeer:
+    """Passes every byte that arrives on to the tap terminal (COM2)."""
+
+    def __init__(self):
+        self.tap_master, self.tap_slave = os.openpty()
+        tty.setraw(self.tap_slave)
+
+    def serve(self, line, stop):
+        while not stop.is_set():
+            data = line.read(4096, 0.05)
+            if data:
+                os.write(self.tap_master, data)
+
+    def close(self):
+        os.close(self.tap_master)
+        os.close(self.tap_slave)
+
+
+PEERS = {"echo": EchoPeer, "line": LinePeer, "register": RegisterPeer, "exchange": ExchangePeer,
+         "tap": TapPeer}
+
+
+def set_dpi(prefix, dpi):
+    """Sets the screen's pixels per inch of a stopped prefix."""
+    stamp = int(time.time())
+    with open(os.path.join(prefix, "user.reg"), "a", encoding="utf-8") as reg:
+        reg.write('\n[Control Panel\\\\Desktop] %d\n"LogPixels"=dword:%08x\n' % (stamp, dpi))
+    with open(os.path.join(prefix, "system.reg"), "a", encoding="utf-8") as reg:
+        reg.write('\n[System\\\\CurrentControlSet\\\\Hardware Profiles\\\\Current\\\\Software\\\\Fonts] %d\n'
+                  '"LogPixels"=dword:%08x\n' % (stamp, dpi))
 
 
 def run_program(prefix, peer, program, display=""):
     master, slave = os.openpty()
     try:
         tty.setraw(slave)
-        map_ports(prefix, os.ttyname(slave))
+        tap = getattr(peer, "tap_slave", None)
+        map_ports(prefix, os.ttyname(slave), os.ttyname(tap) if tap is not None else None)
         stop = threading.Event()
         line = Line(master, slave)
         worker = threading.Thread(target=peer.serve, args=(line, stop), daemon=True)
@@ -314,6 +356,7 @@ def run_program(prefix, peer, program, display=""):
     finally:
         os.close(master)
         os.close(slave)
+        getattr(peer, "close", lambda: None)()
     failure = getattr(peer, "verdict", lambda: None)()
     if failure:
         print("wine_run: peer: " + failure, file=sys.stderr)
@@ -339,6 +382,7 @@ def main():
     parser.add_argument("--arch", choices=ARCHES, default=ARCHES[0])
     parser.add_argument("--display", action="store_true",
                         help="run the program on a private Xvfb display, when there is one")
+    parser.add_argument("--dpi", type=int, help="the screen's pixels per inch (Wine's default: 96)")
     parser.add_argument("program", nargs="*")
     args = parser.parse_args()
     global arch
@@ -363,15 +407,13 @@ def main():
 
     template = read_template(args.template) if args.template else None
     prefix = prefix_from_template(template) if template else boot_prefix()
+    if args.dpi:
+        set_dpi(prefix, args.dpi)
     server, display = start_display() if args.display else (None, "")
     try:
         return run_program(prefix, PEERS[args.peer](), args.program, display)
     finally:
-        end_server(prefix)
-        remove_prefix(prefix)
-        if server:
-            server.kill()
-            server.wait()
+        tear_down(prefix, server)
 
 
 if __name__ == "__main__":

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "form_description.h"
 
+#include <algorithm>
+
 namespace skarnel::form {
 namespace {
 
@@ -248,5 +250,68 @@ const Window kMainWindow = {
     .containers = kContainers,
     .focus_order = kContainerFocus,
 };
+
+std::optional<NamedFace> FaceOf(Face face) {
+  switch (face) {
+    case Face::kSimSun14:
+      return NamedFace{"宋体", 14};
+    case Face::kCourierNew13:
+      return NamedFace{"Courier New", 13};
+    case Face::kParent:
+    case Face::kBold:
+      break;
+  }
+  return std::nullopt;
+}
+
+std::vector<Face> FacesUsed(const Window& description) {
+  std::vector<Face> faces{Face::kParent};
+  auto note = [&faces](std::span<const Control> controls) {
+    for (const Control& row : controls) {
+      if (std::find(faces.begin(), faces.end(), row.look.face) == faces.end()) {
+        faces.push_back(row.look.face);
+      }
+    }
+  };
+  note(description.controls);
+  for (const Container& container : description.containers) note(container.controls);
+  return faces;
+}
+
+const Container* FindContainer(const Window& description, std::string_view name) {
+  for (const Container& container : description.containers) {
+    if (container.name == name) return &container;
+  }
+  return nullptr;
+}
+
+std::vector<const char*> TabOrder(const Window& description) {
+  std::vector<const char*> order;
+  for (const char* container_name : description.focus_order) {
+    for (const char* name : FindContainer(description, container_name)->focus_order) {
+      order.push_back(name);
+    }
+  }
+  return order;
+}
+
+std::vector<std::string_view> SplitItems(const char* items) {
+  std::vector<std::string_view> split;
+  if (!items) return split;
+  std::string_view rest(items);
+  for (;;) {
+    const std::size_t end = rest.find('\n');
+    split.push_back(rest.substr(0, end));
+    if (end == std::string_view::npos) return split;
+    rest.remove_prefix(end + 1);
+  }
+}
+
+Rect RadioChoiceRect(int group_width, int group_height, int text_height, int count, int index) {
+  const int usable = group_height - text_height - 5;
+  const int row_height = usable / count;
+  const int top = text_height + 1 + (usable % count) / 2;
+  return {8, top + index * row_height, group_width - 10, row_height};
+}
 
 }  // namespace skarnel::form
