@@ -201,6 +201,69 @@ TEST_F(WinePort, WithoutAPortNothingHappens) {
   EXPECT_TRUE(Messages().empty());
 }
 
+// The first use of the library in this process: nothing may clear the last
+// error before SetupCom232 reads it.
+TEST_F(WinePort, SetupWithoutAPortGivesTheNegatedLastErrorOnTheFirstCall) {
+  SetLastError(ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(SetupCom232(9600, 8, 1, 0, 1000), -static_cast<int32_t>(ERROR_FILE_NOT_FOUND));
+}
+
+TEST_F(WinePort, BeforeTheFirstSetupAReadTakesWhatIsWaitingAndDoesNotWait) {
+  ASSERT_NE(OpenCom232(kCom1), -1);
+  // On a silent line: in a thread, so that a read that waits for ever
+  // fails the test instead of hanging it.
+  HANDLE reader = CreateThread(
+      nullptr, 0, [](void*) -> DWORD { return static_cast<DWORD>(ReadByte() + 1); }, nullptr, 0,
+      nullptr);
+  ASSERT_NE(reader, nullptr);
+  ASSERT_EQ(WaitForSingleObject(reader, 10000), WAIT_OBJECT_0) << "the read waits";
+  DWORD result = 0;
+  GetExitCodeThread(reader, &result);
+  CloseHandle(reader);
+  EXPECT_EQ(result, 0u);  // -1 + 1: no byte
+
+  ASSERT_TRUE(SendByte(0x21));
+  int16_t value = -1;
+  for (int attempt = 0; attempt < 500 && value == -1; ++attempt) {
+    value = ReadByte();
+    if (value == -1) Sleep(10);
+  }
+  EXPECT_EQ(value, 0x21);
+}
+
+// A read waits with a time-out far beyond the test's; another thread ends
+// it, and the port goes on working after a purge.
+TEST_F(WinePort, CloseOrPurgeFromAnotherThreadEndsAWaitingRead) {
+  struct Case {
+    const char* name;
+    void (*end_the_wait)();
+    bool port_stays_open;
+  };
+  const Case cases[] = {{"CloseCom232", [] { CloseCom232(); }, false},
+                        {"EmptyCom232", [] { EmptyCom232(); }, true}};
+  for (const Case& c : cases) {
+    ASSERT_NE(OpenCom232(kCom1), -1) << c.name;
+    ASSERT_EQ(SetupCom232(9600, 8, 1, 0, 600000), 1) << c.name;
+    HANDLE reader = CreateThread(
+        nullptr, 0, [](void*) -> DWORD { return static_cast<DWORD>(ReadByte() + 1); }, nullptr, 0,
+        nullptr);
+    ASSERT_NE(reader, nullptr) << c.name;
+    Sleep(300);  // the read waits by now; if not, it finds no port or no byte
+    c.end_the_wait();
+    ASSERT_EQ(WaitForSingleObject(reader, 10000), WAIT_OBJECT_0) << c.name << ": still waiting";
+    DWORD result = 1;
+    GetExitCodeThread(reader, &result);
+    CloseHandle(reader);
+    EXPECT_EQ(result, 0u) << c.name;  // -1 + 1: no byte
+    if (c.port_stays_open) {
+      ASSERT_EQ(SetupCom232(9600, 8, 1, 0, kShortTimeoutMs), 1) << c.name;
+      ASSERT_TRUE(SendByte(0x5A)) << c.name;
+      EXPECT_EQ(ReadByte(), 0x5A) << c.name;
+    }
+    CloseCom232();
+  }
+}
+
 TEST_F(WinePort, StopBitCodeOtherThanOneOrTwoClosesThePort) {
   for (const int32_t code : {0, 3}) {
     ASSERT_NE(OpenCom232(kCom1), -1);
