@@ -18,6 +18,11 @@ DWORD WINAPI SendAll(void* bytes) {
   return 0;
 }
 
+// The thread's exit code is ReadByte() + 1: 0 for no byte.
+DWORD WINAPI ReadOneByteInThread(void*) {
+  return static_cast<DWORD>(ReadByte() + 1);
+}
+
 class WinePort : public PortTest {
  protected:
   // Opens `argument` and sets 9600 8N1 with the short read time-out.
@@ -212,9 +217,7 @@ TEST_F(WinePort, BeforeTheFirstSetupAReadTakesWhatIsWaitingAndDoesNotWait) {
   ASSERT_NE(OpenCom232(kCom1), -1);
   // On a silent line: in a thread, so that a read that waits for ever
   // fails the test instead of hanging it.
-  HANDLE reader = CreateThread(
-      nullptr, 0, [](void*) -> DWORD { return static_cast<DWORD>(ReadByte() + 1); }, nullptr, 0,
-      nullptr);
+  HANDLE reader = CreateThread(nullptr, 0, ReadOneByteInThread, nullptr, 0, nullptr);
   ASSERT_NE(reader, nullptr);
   ASSERT_EQ(WaitForSingleObject(reader, 10000), WAIT_OBJECT_0) << "the read waits";
   DWORD result = 0;
@@ -244,9 +247,7 @@ TEST_F(WinePort, CloseOrPurgeFromAnotherThreadEndsAWaitingRead) {
   for (const Case& c : cases) {
     ASSERT_NE(OpenCom232(kCom1), -1) << c.name;
     ASSERT_EQ(SetupCom232(9600, 8, 1, 0, 600000), 1) << c.name;
-    HANDLE reader = CreateThread(
-        nullptr, 0, [](void*) -> DWORD { return static_cast<DWORD>(ReadByte() + 1); }, nullptr, 0,
-        nullptr);
+    HANDLE reader = CreateThread(nullptr, 0, ReadOneByteInThread, nullptr, 0, nullptr);
     ASSERT_NE(reader, nullptr) << c.name;
     Sleep(300);  // the read waits by now; if not, it finds no port or no byte
     c.end_the_wait();
