@@ -379,7 +379,13 @@ class Win32Platform final : public Platform {
   void ShowMessage(const std::string& title, const std::string& text) override {
     const std::wstring wide_title = Widen(CP_UTF8, title);
     const std::wstring wide_text = Widen(CP_UTF8, text);
-    MessageBoxW(nullptr, wide_text.c_str(), wide_title.c_str(), MB_ICONERROR | MB_OK);
+    if (MessageBoxW(nullptr, wide_text.c_str(), wide_title.c_str(), MB_ICONERROR | MB_OK)) return;
+    // No box could be shown (no desktop): the text goes where a developer
+    // looks, standard error and the debugger. A host without a desktop
+    // installs a presenter instead (docs/windows.md).
+    std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
+    std::fflush(stderr);
+    OutputDebugStringW((wide_title + L": " + wide_text + L"\n").c_str());
   }
 
  private:
