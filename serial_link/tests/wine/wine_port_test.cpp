@@ -249,9 +249,15 @@ TEST_F(WinePort, CloseOrPurgeFromAnotherThreadEndsAWaitingRead) {
     ASSERT_EQ(SetupCom232(9600, 8, 1, 0, 600000), 1) << c.name;
     HANDLE reader = CreateThread(nullptr, 0, ReadOneByteInThread, nullptr, 0, nullptr);
     ASSERT_NE(reader, nullptr) << c.name;
-    Sleep(300);  // the read waits by now; if not, it finds no port or no byte
-    c.end_the_wait();
-    ASSERT_EQ(WaitForSingleObject(reader, 10000), WAIT_OBJECT_0) << c.name << ": still waiting";
+    // Until the reader has returned: a reader that started late finds no
+    // port after a close, and is ended by a later purge.
+    bool ended = false;
+    for (int attempt = 0; attempt < 50 && !ended; ++attempt) {
+      Sleep(200);
+      c.end_the_wait();
+      ended = WaitForSingleObject(reader, 200) == WAIT_OBJECT_0;
+    }
+    ASSERT_TRUE(ended) << c.name << ": the read still waits";
     DWORD result = 1;
     GetExitCodeThread(reader, &result);
     CloseHandle(reader);
