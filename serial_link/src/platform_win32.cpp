@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Win32 backend: COM devices through the serial communications API, system
 // error texts and MessageBoxW. Runs on Windows XP SP3 and later: no call
-// newer than that (tests/wine/xp_imports.txt lists what the DLL may import).
+// newer than that (tests/wine/windows_xp_api.txt lists what it may import).
 //
 // I/O is overlapped, each call waiting for its own completion, so that to
 // the port logic it is synchronous; a close or a purge from another thread
@@ -287,10 +287,10 @@ class Win32Platform final : public Platform {
 
   // Waits for the byte, for the read time-out in force, or for a close or
   // purge from another thread, which signals read_cancel_. The library ends
-  // the wait itself at the time-out: Wine's driver never ends an
-  // overlapped read with these time-outs, Windows' ends it at the same
-  // time. A read that the library ends is cancelled; a byte that came
-  // meanwhile is still returned.
+  // the wait itself at the time-out: Wine does not end an overlapped read
+  // under these time-outs, Windows' driver ends it at the same time. A read
+  // that the library ends is cancelled; a byte that came meanwhile is still
+  // returned.
   bool ReadOne(Handle h, uint8_t& byte, uint32_t& got) override {
     got = 0;
     HANDLE native = ToNative(h);
