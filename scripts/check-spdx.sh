@@ -15,7 +15,7 @@ exempt=(
   '*.png' '*.jpg' '*.ico'
   'fuzz/corpus/*'
   '*.json' '*.def'
-  '*.md' 'LICENSE' 'debian/README.source'
+  '*.md' 'LICENSE' 'debian/README.source' 'docs/windows-readme.txt'
   'debian/changelog' 'debian/copyright' 'debian/source/format'
   'serial_link/tests/exports.txt'
 )

@@ -11,7 +11,7 @@ declare -A GROUP
 GROUP[build]="build-essential cmake ninja-build pkg-config libgtest-dev libgmock-dev qt6-base-dev libgl-dev libzint-dev libfontconfig-dev"
 GROUP[run]="fonts-wqy-microhei fonts-liberation xfonts-base"
 GROUP[test]="python3 qemu-system-x86 busybox-static cpio ser2net xvfb xdotool x11-utils libzxing-dev libbenchmark-dev clang libclang-rt-14-dev"
-GROUP[windows]="g++-mingw-w64-x86-64 g++-mingw-w64-i686 wine wine64 wine32:i386 llvm python3 zip unzip wixl msitools"
+GROUP[windows]="g++-mingw-w64-x86-64 g++-mingw-w64-i686 wine wine64 wine32:i386 llvm clang lld mono-mcs python3 zip unzip wixl msitools"
 GROUP[package]="debhelper dpkg-dev fakeroot lintian appstream desktop-file-utils man-db debootstrap"
 
 wanted=()

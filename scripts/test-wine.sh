@@ -22,10 +22,24 @@ done
 echo "== the integrators' zip"
 zip=$(scripts/package-windows.sh | tail -n 1)
 listed=$(unzip -Z1 "$zip")
-for file in LICENSE windows.md include/vardlink.h x64/vardlink.dll x64/vardlink.lib x64/skarnel.exe \
-  x86/vardlink.dll x86/vardlink.lib x86/skarnel.exe; do
-  grep -qx "vardlink-windows-[0-9.]*/$file" <<<"$listed" || { echo "test-wine: $zip lacks $file" >&2; exit 1; }
+top=$(basename "$zip" .zip)
+for file in README.txt LICENSE.txt windows.md include/vardlink.h \
+  x64/vardlink.dll x64/vardlink.lib x64/vardlink.dll.a x64/vardlink.def x64/skarnel.exe \
+  x86/vardlink.dll x86/vardlink.lib x86/vardlink.dll.a x86/vardlink.def x86/skarnel.exe; do
+  grep -qx "$top/$file" <<<"$listed" || { echo "test-wine: $zip lacks $file" >&2; exit 1; }
 done
+# Every text file has CRLF line endings, on every line.
+python3 - "$zip" "$top" README.txt LICENSE.txt windows.md include/vardlink.h \
+  x64/vardlink.def x86/vardlink.def <<'CHECK'
+import sys, zipfile
+archive, top = zipfile.ZipFile(sys.argv[1]), sys.argv[2]
+for name in sys.argv[3:]:
+    data = archive.read(top + "/" + name)
+    if data.count(b"\n") != data.count(b"\r\n") or not data.endswith(b"\r\n"):
+        sys.exit("test-wine: %s/%s has lines without CRLF" % (top, name))
+CHECK
+unzip -p "$zip" "$top/README.txt" | grep -q "version [0-9]" ||
+  { echo "test-wine: README.txt in $zip names no version" >&2; exit 1; }
 echo "== Skarnel's Windows Installer packages"
 # Installed, upgraded and removed under Wine by the CTest test
 # wine.skarnel.msi_install_upgrade_uninstall above.

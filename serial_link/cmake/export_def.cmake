@@ -1,7 +1,9 @@
 # SPDX-License-Identifier: MIT
-# Turns the export list that the linker wrote (--output-def with --kill-at)
-# into vardlink.def: one line per export, with the argument size of a
-# __stdcall export (Name@N) that dlltool -k binds to the undecorated name.
+# Turns the export list that the linker wrote (--output-def with
+# --add-stdcall-alias) into vardlink.def: one line per export, with the
+# argument size of a __stdcall export (Name@N). The 32-bit DLL exports both
+# names, so dlltool with -k (the plain name) and without (Name@N) both give
+# a working import library.
 #   cmake -DLINKER_DEF=in.def -DDEF=out.def -P export_def.cmake
 file(STRINGS ${LINKER_DEF} lines)
 set(out "LIBRARY vardlink.dll\nEXPORTS\n")

@@ -1,6 +1,12 @@
 // SPDX-License-Identifier: MIT
-// Win32 backend: COM devices through the serial communications API,
-// synchronous (not overlapped) I/O, system error texts and MessageBoxW.
+// Win32 backend: COM devices through the serial communications API, system
+// error texts and MessageBoxW. Runs on Windows XP SP3 and later: no call
+// newer than that (tests/wine/windows_xp_api.txt lists what it may import).
+//
+// I/O is overlapped, each call waiting for its own completion, so that to
+// the port logic it is synchronous; a close or a purge from another thread
+// can then end a read that waits (PurgeComm alone does not end it under
+// Wine, and CancelIoEx is not on XP: the reader cancels its own read).
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
@@ -9,6 +15,7 @@
 #endif
 #include <windows.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -28,6 +35,8 @@ constexpr DWORD kWriteTotalConstantMs = 1000;
 // this long after the time the queue needs at the port's speed.
 constexpr DWORD kOutputPollMs = 1;
 constexpr DWORD kOutputGraceMs = 1000;
+// A close waits this long at most for a read that it ended to return.
+constexpr DWORD kReaderGoneMs = 5000;
 
 struct ParityValue {
   Parity parity;
@@ -150,16 +159,60 @@ void TrimLineEnd(std::string& text) {
   }
 }
 
+// Keeps the last error of the calling thread across a scope.
+class KeepLastError {
+ public:
+  KeepLastError() : code_(GetLastError()) {}
+  ~KeepLastError() { SetLastError(code_); }
+  KeepLastError(const KeepLastError&) = delete;
+  KeepLastError& operator=(const KeepLastError&) = delete;
+
+ private:
+  DWORD code_;
+};
+
+// How long a one-byte read waits under `t` when no byte is waiting.
+DWORD ReadWaitMs(const Timeouts& t) {
+  if (t.read_interval != kMaxDword) return INFINITE;
+  if (t.read_total_multiplier == kMaxDword) {
+    return t.read_total_constant == kMaxDword ? INFINITE : t.read_total_constant;
+  }
+  const uint64_t total = uint64_t{t.read_total_multiplier} + t.read_total_constant;
+  return total >= INFINITE ? INFINITE - 1 : static_cast<DWORD>(total);
+}
+
+// Waits for an overlapped call that `started` (its result) to finish.
+bool Finish(HANDLE h, BOOL started, OVERLAPPED& overlapped, DWORD& done) {
+  if (started) return GetOverlappedResult(h, &overlapped, &done, FALSE) != 0;
+  if (GetLastError() != ERROR_IO_PENDING) return false;
+  return GetOverlappedResult(h, &overlapped, &done, TRUE) != 0;
+}
+
 // One port per process: the backend keeps the port's DCB (as last read or
-// written) and the time-outs it last applied.
+// written), the time-outs it last applied and the events of its I/O.
 class Win32Platform final : public Platform {
  public:
   Handle Open(int port_number) override {
     char path[16];
     std::snprintf(path, sizeof path, "\\\\.\\COM%d", port_number);
     HANDLE h = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-    return h == INVALID_HANDLE_VALUE ? kInvalidHandle : FromNative(h);
+                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OVERLAPPED, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return kInvalidHandle;
+    read_done_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    write_done_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    read_cancel_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (!read_done_ || !write_done_ || !read_cancel_) {
+      KeepLastError keep;
+      CloseEvents();
+      CloseHandle(h);
+      return kInvalidHandle;
+    }
+    // Until the first set-up, a read takes what is waiting and does not
+    // wait: the driver's own time-outs may wait for ever.
+    Timeouts no_wait;
+    no_wait.read_interval = kMaxDword;
+    SetTimeouts(FromNative(h), no_wait);
+    return FromNative(h);
   }
 
   bool SetQueueSizes(Handle h, uint32_t input, uint32_t output) override {
@@ -185,6 +238,7 @@ class Win32Platform final : public Platform {
     timeouts_.ReadTotalTimeoutConstant = t.read_total_constant;
     timeouts_.WriteTotalTimeoutMultiplier = kWriteTotalMultiplierMs;
     timeouts_.WriteTotalTimeoutConstant = kWriteTotalConstantMs;
+    read_wait_ms_ = ReadWaitMs(t);
     return SetCommTimeouts(ToNative(h), &timeouts_) != 0;
   }
 
@@ -222,17 +276,46 @@ class Win32Platform final : public Platform {
   }
 
   bool Write(Handle h, const uint8_t* data, uint32_t count, uint32_t& written) override {
+    OVERLAPPED overlapped{};
+    overlapped.hEvent = write_done_;
     DWORD done = 0;
-    const BOOL ok = WriteFile(ToNative(h), data, count, &done, nullptr);
-    written = done;
-    return ok != 0;
+    const bool ok = Finish(ToNative(h), WriteFile(ToNative(h), data, count, &done, &overlapped),
+                           overlapped, done);
+    written = ok ? done : 0;
+    return ok;
   }
 
+  // Waits for the byte, for the read time-out in force, or for a close or
+  // purge from another thread, which signals read_cancel_. The library ends
+  // the wait itself at the time-out: Wine does not end an overlapped read
+  // under these time-outs, Windows' driver ends it at the same time. A read
+  // that the library ends is cancelled; a byte that came meanwhile is still
+  // returned.
   bool ReadOne(Handle h, uint8_t& byte, uint32_t& got) override {
+    got = 0;
+    HANDLE native = ToNative(h);
+    ResetEvent(read_cancel_);
+    readers_.fetch_add(1);
+    OVERLAPPED overlapped{};
+    overlapped.hEvent = read_done_;
     DWORD done = 0;
-    const BOOL ok = ReadFile(ToNative(h), &byte, 1, &done, nullptr);
-    got = done;
-    return ok != 0;
+    bool ok = ReadFile(native, &byte, 1, &done, &overlapped) != 0;
+    if (ok) {
+      GetOverlappedResult(native, &overlapped, &done, FALSE);
+    } else if (GetLastError() == ERROR_IO_PENDING) {
+      HANDLE events[] = {read_done_, read_cancel_};
+      const DWORD woke = WaitForMultipleObjects(2, events, FALSE, read_wait_ms_);
+      if (woke != WAIT_OBJECT_0) CancelIo(native);
+      ok = GetOverlappedResult(native, &overlapped, &done, TRUE) != 0;
+      // Time-out: no byte, and no failure.
+      if (!ok && woke == WAIT_TIMEOUT && GetLastError() == ERROR_OPERATION_ABORTED) {
+        ok = true;
+        done = 0;
+      }
+    }
+    got = ok ? done : 0;
+    readers_.fetch_sub(1);
+    return ok;
   }
 
   void ClearErrors(Handle h) override {
@@ -242,10 +325,21 @@ class Win32Platform final : public Platform {
   }
 
   bool PurgeReceive(Handle h) override {
-    return PurgeComm(ToNative(h), PURGE_RXABORT | PURGE_RXCLEAR) != 0;
+    const bool ok = PurgeComm(ToNative(h), PURGE_RXABORT | PURGE_RXCLEAR) != 0;
+    if (ok) EndWaitingRead();
+    return ok;
   }
 
-  void Close(Handle h) override { CloseHandle(ToNative(h)); }
+  // Ends a read that waits in another thread and lets it return before the
+  // handle and the events go.
+  void Close(Handle h) override {
+    EndWaitingRead();
+    const DWORD start = GetTickCount();
+    while (readers_.load() > 0 && GetTickCount() - start < kReaderGoneMs) ::Sleep(1);
+    CloseHandle(ToNative(h));
+    // A read that never returned still waits on the events: they stay.
+    if (readers_.load() == 0) CloseEvents();
+  }
 
   // The bytes have left once the driver's output queue is empty and one
   // more character time has passed (the last one leaving the UART).
@@ -254,9 +348,11 @@ class Win32Platform final : public Platform {
     DWORD errors = 0;
     COMSTAT status{};
     if (!ClearCommError(ToNative(h), &errors, &status)) return;
-    const ULONGLONG deadline =
-        GetTickCount64() + uint64_t{status.cbOutQue} * character_ms + kOutputGraceMs;
-    while (status.cbOutQue > 0 && GetTickCount64() < deadline) {
+    // Elapsed times by unsigned difference: right across the wrap of
+    // GetTickCount every 49.7 days.
+    const uint64_t budget = uint64_t{status.cbOutQue} * character_ms + kOutputGraceMs;
+    const DWORD start = GetTickCount();
+    while (status.cbOutQue > 0 && DWORD{GetTickCount() - start} < budget) {
       ::Sleep(kOutputPollMs);
       if (!ClearCommError(ToNative(h), &errors, &status)) return;
     }
@@ -283,19 +379,46 @@ class Win32Platform final : public Platform {
   void ShowMessage(const std::string& title, const std::string& text) override {
     const std::wstring wide_title = Widen(CP_UTF8, title);
     const std::wstring wide_text = Widen(CP_UTF8, text);
-    MessageBoxW(nullptr, wide_text.c_str(), wide_title.c_str(), MB_ICONERROR | MB_OK);
+    if (MessageBoxW(nullptr, wide_text.c_str(), wide_title.c_str(), MB_ICONERROR | MB_OK)) return;
+    // No box could be shown (no desktop): the text goes where a developer
+    // looks, standard error and the debugger. A host without a desktop
+    // installs a presenter instead (docs/windows.md).
+    std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
+    std::fflush(stderr);
+    OutputDebugStringW((wide_title + L": " + wide_text + L"\n").c_str());
   }
 
  private:
+  // A reader that has reset read_cancel_ before it counts itself sees the
+  // signal; one that has not counted itself yet has no read to end.
+  void EndWaitingRead() {
+    if (readers_.load() > 0 && read_cancel_) SetEvent(read_cancel_);
+  }
+
+  void CloseEvents() {
+    for (HANDLE* event : {&read_done_, &write_done_, &read_cancel_}) {
+      if (*event) CloseHandle(*event);
+      *event = nullptr;
+    }
+  }
+
   DCB dcb_{};
   COMMTIMEOUTS timeouts_{};
+  HANDLE read_done_ = nullptr;
+  HANDLE write_done_ = nullptr;
+  HANDLE read_cancel_ = nullptr;
+  DWORD read_wait_ms_ = INFINITE;
+  std::atomic<int> readers_{0};
 };
+
+// Constant-initialised: no guard on first use, which would take a thread
+// runtime and clear the caller's last error before SetupCom232 reads it.
+Win32Platform native_platform;
 
 }  // namespace
 
 Platform& NativePlatform() {
-  static Win32Platform platform;
-  return platform;
+  return native_platform;
 }
 
 }  // namespace vardlink

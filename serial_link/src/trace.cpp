@@ -2,21 +2,25 @@
 #include "trace.h"
 
 #ifdef _WIN32
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
 #include <process.h>
+#include <windows.h>
 #else
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <chrono>
 #endif
 
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 
 #include "messages.h"
 #include "printable_text.h"
@@ -29,7 +33,24 @@ namespace {
 
 constexpr char kVariable[] = "VARDLINK_TRACE";
 
-std::mutex start_mutex;
+// Guards the start of the trace, taken once per process and by tests: a
+// spin lock, which needs no thread runtime (on Windows, the DLL then links
+// none; see win32_runtime.cpp).
+class StartLock {
+ public:
+  StartLock() {
+    while (taken_.test_and_set(std::memory_order_acquire)) {
+    }
+  }
+  ~StartLock() { taken_.clear(std::memory_order_release); }
+  StartLock(const StartLock&) = delete;
+  StartLock& operator=(const StartLock&) = delete;
+
+ private:
+  static std::atomic_flag taken_;
+};
+std::atomic_flag StartLock::taken_ = ATOMIC_FLAG_INIT;
+
 
 #ifdef _WIN32
 std::FILE* out = nullptr;
@@ -143,6 +164,20 @@ void CloseTarget() {
 }
 #endif
 
+long long MonotonicMicroseconds() {
+#ifdef _WIN32
+  LARGE_INTEGER frequency;
+  LARGE_INTEGER now;
+  QueryPerformanceFrequency(&frequency);
+  QueryPerformanceCounter(&now);
+  const long long per_second = frequency.QuadPart;
+  return now.QuadPart / per_second * 1000000 + now.QuadPart % per_second * 1000000 / per_second;
+#else
+  const auto now = std::chrono::steady_clock::now().time_since_epoch();
+  return std::chrono::duration_cast<std::chrono::microseconds>(now).count();
+#endif
+}
+
 long long ProcessId() {
 #ifdef _WIN32
   return _getpid();
@@ -154,8 +189,7 @@ long long ProcessId() {
 // One whole line in one write, flushed: lines of two threads never mix.
 void Emit(const char* kind, std::string_view text) {
   if (!Opened()) return;
-  const auto now = std::chrono::steady_clock::now().time_since_epoch();
-  const long long us = std::chrono::duration_cast<std::chrono::microseconds>(now).count();
+  const long long us = MonotonicMicroseconds();
   char head[64];
   const int n = std::snprintf(head, sizeof head, "%lld.%06lld %lld %s ", us / 1000000, us % 1000000,
                               ProcessId(), kind);
@@ -180,7 +214,7 @@ void Hex(std::string& text, const uint8_t* data, size_t count) {
 bool Start() {
   std::string problem;
   {
-    std::lock_guard<std::mutex> lock(start_mutex);
+    StartLock lock;
     const State decided = state.load();
     if (decided != State::kUndecided) return decided == State::kOn;
     const char* target = std::getenv(kVariable);
@@ -255,7 +289,7 @@ void Line(const char* kind, std::string_view text) {
 }
 
 void Restart() {
-  std::lock_guard<std::mutex> lock(start_mutex);
+  StartLock lock;
   CloseTarget();
   state = State::kUndecided;
 }

@@ -3,9 +3,12 @@
 """Checks vardlink.dll with objdump -p: it exports exactly the names listed in
 EXPECTED (one a line, the list the Linux build checks too), undecorated, and
 imports only system DLLs (the C++ runtime is linked in), and carries a version
-resource with the product name and VERSION.
+resource with the product name, VERSION, the company and the copyright.
+With --stdcall-aliases (the 32-bit DLL) each name is also exported decorated
+(Name@N), the name that an import library made from vardlink.def without -k
+refers to.
 
-  check_exports.py OBJDUMP DLL EXPECTED VERSION
+  check_exports.py OBJDUMP DLL EXPECTED VERSION [--stdcall-aliases]
 """
 
 import re
@@ -32,9 +35,18 @@ def exported_and_imported(objdump, dll):
 
 def main():
     objdump, dll, expected, version = sys.argv[1:5]
+    aliases = sys.argv[5:6] == ["--stdcall-aliases"]
     names = expected_names(expected)
     exports, imports = exported_and_imported(objdump, dll)
+    decorated = set(name for name in exports if re.fullmatch(r"\w+@\d+", name))
+    exports -= decorated
     problems = []
+    undecorated = set(name.split("@")[0] for name in decorated)
+    if aliases and (undecorated != names or len(decorated) != len(names)):
+        problems.append("decorated aliases %s, not one for each of %s" %
+                        (sorted(decorated), sorted(names)))
+    if not aliases and decorated:
+        problems.append("unexpected decorated exports: %s" % sorted(decorated))
     if not names:
         problems.append("no names in " + expected)
     if names - exports:
@@ -45,15 +57,21 @@ def main():
         problems.append("imports beyond the system DLLs: %s" % sorted(imports - SYSTEM_DLLS))
     with open(dll, "rb") as f:
         image = f.read()
-    for key, value in (("ProductName", "Vardlink"), ("ProductVersion", version)):
-        # A VERSIONINFO string: key, NUL, padding to 4 bytes, value (UTF-16).
-        if not re.search(re.escape(key.encode("utf-16-le")) + b"(\x00\x00)+" +
-                         re.escape(value.encode("utf-16-le")) + b"\x00\x00", image):
-            problems.append("no version resource %s %s" % (key, value))
+    # A VERSIONINFO string: key, NUL, padding to 4 bytes, value (UTF-16);
+    # the company and the copyright are those of LICENSE, any text here.
+    any_text = b"(?:[\x20-\x7e]\x00)+"
+    for key, value in (("ProductName", re.escape("Vardlink".encode("utf-16-le"))),
+                       ("ProductVersion", re.escape(version.encode("utf-16-le"))),
+                       ("CompanyName", any_text),
+                       ("LegalCopyright", re.escape("Copyright".encode("utf-16-le")) + any_text)):
+        if not re.search(re.escape(key.encode("utf-16-le")) + b"(\x00\x00)+" + value +
+                         b"\x00\x00", image):
+            problems.append("no version resource %s" % key)
     for problem in problems:
         print("check_exports: " + problem, file=sys.stderr)
     if not problems:
-        print("%d exports, imports %s" % (len(exports), ", ".join(sorted(imports))))
+        print("%d exports (%d decorated), imports %s" % (len(exports), len(decorated),
+                                                         ", ".join(sorted(imports))))
     return 1 if problems else 0
 
 

@@ -18,6 +18,11 @@ DWORD WINAPI SendAll(void* bytes) {
   return 0;
 }
 
+// The thread's exit code is ReadByte() + 1: 0 for no byte.
+DWORD WINAPI ReadOneByteInThread(void*) {
+  return static_cast<DWORD>(ReadByte() + 1);
+}
+
 class WinePort : public PortTest {
  protected:
   // Opens `argument` and sets 9600 8N1 with the short read time-out.
@@ -202,6 +207,71 @@ TEST_F(WinePort, WithoutAPortNothingHappens) {
   CloseCom232();
   CloseCom232();
   EXPECT_TRUE(Messages().empty());
+}
+
+// The first use of the library in this process: nothing may clear the last
+// error before SetupCom232 reads it.
+TEST_F(WinePort, SetupWithoutAPortGivesTheNegatedLastErrorOnTheFirstCall) {
+  SetLastError(ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(SetupCom232(9600, 8, 1, 0, 1000), -static_cast<int32_t>(ERROR_FILE_NOT_FOUND));
+}
+
+TEST_F(WinePort, BeforeTheFirstSetupAReadTakesWhatIsWaitingAndDoesNotWait) {
+  ASSERT_NE(OpenCom232(kCom1), -1);
+  // On a silent line: in a thread, so that a read that waits for ever
+  // fails the test instead of hanging it.
+  HANDLE reader = CreateThread(nullptr, 0, ReadOneByteInThread, nullptr, 0, nullptr);
+  ASSERT_NE(reader, nullptr);
+  ASSERT_EQ(WaitForSingleObject(reader, 10000), WAIT_OBJECT_0) << "the read waits";
+  DWORD result = 0;
+  GetExitCodeThread(reader, &result);
+  CloseHandle(reader);
+  EXPECT_EQ(result, 0u);  // -1 + 1: no byte
+
+  ASSERT_TRUE(SendByte(0x21));
+  int16_t value = -1;
+  for (int attempt = 0; attempt < 500 && value == -1; ++attempt) {
+    value = ReadByte();
+    if (value == -1) Sleep(10);
+  }
+  EXPECT_EQ(value, 0x21);
+}
+
+// A read waits with a time-out far beyond the test's; another thread ends
+// it, and the port goes on working after a purge.
+TEST_F(WinePort, CloseOrPurgeFromAnotherThreadEndsAWaitingRead) {
+  struct Case {
+    const char* name;
+    void (*end_the_wait)();
+    bool port_stays_open;
+  };
+  const Case cases[] = {{"CloseCom232", [] { CloseCom232(); }, false},
+                        {"EmptyCom232", [] { EmptyCom232(); }, true}};
+  for (const Case& c : cases) {
+    ASSERT_NE(OpenCom232(kCom1), -1) << c.name;
+    ASSERT_EQ(SetupCom232(9600, 8, 1, 0, 600000), 1) << c.name;
+    HANDLE reader = CreateThread(nullptr, 0, ReadOneByteInThread, nullptr, 0, nullptr);
+    ASSERT_NE(reader, nullptr) << c.name;
+    // Until the reader has returned: a reader that started late finds no
+    // port after a close, and is ended by a later purge.
+    bool ended = false;
+    for (int attempt = 0; attempt < 50 && !ended; ++attempt) {
+      Sleep(200);
+      c.end_the_wait();
+      ended = WaitForSingleObject(reader, 200) == WAIT_OBJECT_0;
+    }
+    ASSERT_TRUE(ended) << c.name << ": the read still waits";
+    DWORD result = 1;
+    GetExitCodeThread(reader, &result);
+    CloseHandle(reader);
+    EXPECT_EQ(result, 0u) << c.name;  // -1 + 1: no byte
+    if (c.port_stays_open) {
+      ASSERT_EQ(SetupCom232(9600, 8, 1, 0, kShortTimeoutMs), 1) << c.name;
+      ASSERT_TRUE(SendByte(0x5A)) << c.name;
+      EXPECT_EQ(ReadByte(), 0x5A) << c.name;
+    }
+    CloseCom232();
+  }
 }
 
 TEST_F(WinePort, StopBitCodeOtherThanOneOrTwoClosesThePort) {
