@@ -13,6 +13,10 @@ import subprocess
 import sys
 
 
+# The project's own DLLs, which go with its programs.
+OWN_DLLS = {"vardlink.dll"}
+
+
 def read_list(path):
     allowed, max_version, dll = {}, {}, None
     with open(path, encoding="utf-8") as f:
@@ -53,6 +57,8 @@ def main():
     for image in sys.argv[4:]:
         imports, version = imports_and_version(objdump, image)
         for dll in sorted(imports):
+            if dll in OWN_DLLS:
+                continue
             if dll not in allowed:
                 problems.append("%s imports from %s, which is not listed" % (image, dll))
                 continue
