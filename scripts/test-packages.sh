@@ -121,6 +121,16 @@ done
 in_root sh -c "cd /tmp && gcc -Wall -Werror -o loopback $examples/loopback.c \$(pkg-config --cflags --libs vardlink)" ||
   fail "$examples/loopback.c did not build"
 
+step "installed pages name no source-tree paths"
+source_paths='(^|[[:space:]`("])(build/|scripts/|serial_link/|display_setup/|virtual_display/|virtual_register/|docs/|common/)'
+for package in "${packages[@]}"; do
+  for page in $(in_root dpkg -L "$package" | grep -E '^/usr/share/(doc/[^/]+/[^/]+\.md(\.gz)?|man/man[0-9]/.*\.gz)$'); do
+    if found=$(zcat -f "$root$page" | grep -nE "$source_paths"); then
+      fail "$page names source-tree paths: $found"
+    fi
+  done
+done
+
 step "menu entries"
 for entry in skarnel skarnel-virtual-display; do
   file=/usr/share/applications/$entry.desktop

@@ -3,13 +3,15 @@
 """Runs the shell snippets of a README or a manual page that are marked as
 tested, as a reader would paste them: in bash with -e and -o pipefail, in a
 copy of the source tree whose build/release is the build tree, with the
-installed programs' names on PATH.
+installed programs' names on PATH and the library of the build tree where
+the loader and pkg-config find an installed one.
 
 A Markdown snippet is a fenced block whose info string is "sh tested"; a
 manual page's is the .EX/.EE or .nf/.fi block after the comment line
 '.\\" tested'. Two things differ from a reader's run, so that runs side by
 side cannot meet: every /tmp/ in a snippet is a fresh directory of its own,
-and the installed example journal is the source tree's.
+and the installed example journal and the library's installed examples are
+the source tree's.
 
   run_snippets.py SOURCE_DIR BUILD_DIR BIN_DIR FILE [--skip-python]
 
@@ -27,6 +29,7 @@ import time
 
 INSTALLED = {
     "/usr/share/doc/vardlink-tools/example.journal": "virtual_register/example.journal",
+    "/usr/share/doc/libvardlink-dev/examples/": "serial_link/examples/",
 }
 ROFF_ESCAPES = [("\\-", "-"), ("\\(aq", "'"), ("\\(dq", '"'), ("\\e", "\\"), ("\\&", "")]
 
@@ -94,7 +97,15 @@ def run(snippet, source, build, bin_dir, label):
         for installed, in_tree in INSTALLED.items():
             snippet = snippet.replace(installed, os.path.join(source, in_tree))
         snippet = snippet.replace("/tmp/", tmp + "/")
-        env = dict(os.environ, PATH=bin_dir + os.pathsep + os.environ.get("PATH", ""))
+        library = os.path.join(build, "serial_link")
+        pkgconfig = os.path.join(work, "pkgconfig")
+        os.makedirs(pkgconfig)
+        with open(os.path.join(pkgconfig, "vardlink.pc"), "w", encoding="utf-8") as pc:
+            pc.write(f"Name: vardlink\nDescription: the build tree's\nVersion: 0\n"
+                     f"Libs: -L{library} -lvardlink\n"
+                     f"Cflags: -I{os.path.join(source, 'serial_link', 'include')}\n")
+        env = dict(os.environ, PATH=bin_dir + os.pathsep + os.environ.get("PATH", ""),
+                   PKG_CONFIG_PATH=pkgconfig, LD_LIBRARY_PATH=library)
         print(f"--- {label}\n{snippet}", flush=True)
         result = subprocess.run(["bash", "-e", "-o", "pipefail", "-c", snippet], cwd=tree,
                                 env=env, timeout=60)
