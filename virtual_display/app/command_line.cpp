@@ -110,28 +110,37 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
 }
 
 bool NeedsNoWindow(int argc, char** argv) {
+  // Options of Qt's window system, taken out by QApplication with their
+  // values (which may start with '-', as in -qwindowgeometry -0+0); any
+  // other unknown option is an error that needs no window to report.
+  static const QStringList kQtOptionsWithValue = {
+      "platform",    "platformpluginpath", "platformtheme", "plugin",  "qwindowgeometry",
+      "qwindowicon", "qwindowtitle",       "session",       "display", "geometry",
+      "style",       "stylesheet",         "qmljsdebugger"};
+  static const QStringList kQtFlags = {"reverse", "widgetcount", "nograb", "dograb"};
   QStringList arguments;
-  for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+  for (int i = 0; i < argc; ++i) {
+    const QString argument = QString::fromLocal8Bit(argv[i]);
+    if (argument == "--") {  // the rest is no option
+      for (; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+      break;
+    }
+    QString name = argument;
+    while (name.startsWith('-')) name.remove(0, 1);
+    if (i > 0 && argument.startsWith('-') && !name.contains('=')) {
+      if (kQtOptionsWithValue.contains(name)) {
+        ++i;  // and its value
+        continue;
+      }
+      if (kQtFlags.contains(name)) continue;
+    }
+    if (i > 0 && argument.startsWith('-') && kQtOptionsWithValue.contains(name.section('=', 0, 0)))
+      continue;
+    arguments << argument;
+  }
   std::string error;
-  if (std::optional<Options> options = ParseOptions(arguments, error))
-    return options->headless || options->help || options->version;
-  Parser p;
-  p.parser.parse(arguments);
-  // Options of Qt's window system, taken out by QApplication; any other
-  // unknown option is an error that needs no window to report.
-  static const QStringList kQtOptions = {"platform",        "platformpluginpath",
-                                         "platformtheme",   "plugin",
-                                         "qwindowgeometry", "qwindowicon",
-                                         "qwindowtitle",    "reverse",
-                                         "session",         "display",
-                                         "geometry",        "style",
-                                         "stylesheet",      "widgetcount",
-                                         "nograb",          "dograb",
-                                         "qmljsdebugger"};
-  if (p.parser.unknownOptionNames().isEmpty()) return true;
-  for (const QString& name : p.parser.unknownOptionNames())
-    if (!kQtOptions.contains(name)) return true;
-  return false;
+  const std::optional<Options> options = ParseOptions(arguments, error);
+  return !options || options->headless || options->help || options->version;
 }
 
 bool WantsBackground(int argc, char** argv) {

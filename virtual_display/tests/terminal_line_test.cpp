@@ -297,5 +297,30 @@ TEST(CommandLine, ParsesTheOptions) {
   }
 }
 
+// Whether the program can start without a window: Qt's own options and their
+// values (even one that starts with '-') leave the window.
+TEST(CommandLine, QtsOptionsLeaveTheWindow) {
+  struct Case {
+    std::vector<const char*> args;
+    bool no_window;
+  };
+  const Case cases[] = {
+      {{"d"}, false},
+      {{"d", "-qwindowgeometry", "-0+0"}, false},
+      {{"d", "-qwindowgeometry", "+0+0", "--link", "/tmp/x"}, false},
+      {{"d", "-platform", "offscreen", "-reverse"}, false},
+      {{"d", "--style=fusion"}, false},
+      {{"d", "-qwindowgeometry", "-0+0", "--headless"}, true},
+      {{"d", "--version"}, true},
+      {{"d", "--no-such-option"}, true},
+  };
+  for (const Case& c : cases) {
+    std::vector<char*> argv;
+    for (const char* a : c.args) argv.push_back(const_cast<char*>(a));
+    EXPECT_EQ(NeedsNoWindow(static_cast<int>(argv.size()), argv.data()), c.no_window)
+        << c.args.size() << " arguments, second " << (c.args.size() > 1 ? c.args[1] : "");
+  }
+}
+
 }  // namespace
 }  // namespace vdisplay::test
