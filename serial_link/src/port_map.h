@@ -105,7 +105,6 @@ class PortMap {
   // Problems of both maps, user map first.
   std::vector<Problem> Problems() const;
   const MapFile& UserMap() const { return user_; }
-  const MapFile& SystemMap() const { return system_; }
 
  private:
   Getenv getenv_;
