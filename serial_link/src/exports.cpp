@@ -33,11 +33,16 @@ VARDLINK_OPAQUE int32_t WholeRegister(bool value) {
   return value ? 1 : 0;
 }
 
-// Runs `body`; with the trace on, records the call and its result around it.
+// Runs `body`; the first call starts the trace and shows why it could not
+// open. With the trace on, records the call and its result around it.
 template <typename Body>
 auto Traced(const char* name, std::initializer_list<trace::Arg> args, Body&& body)
     -> decltype(body()) {
   using Result = decltype(body());
+  if (trace::Undecided()) [[unlikely]] {
+    const std::string problem = trace::Start();
+    if (!problem.empty()) ShowError(problem);
+  }
   if (!trace::On()) [[likely]]
     return body();
   trace::Call(name, args);

@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "device_access.h"
+#include "net_transport.h"
 #include "net_url.h"
 #include "platform.h"
 #include "posix_port_name.h"
@@ -83,6 +84,17 @@ Wait WaitFor(int fd, short events, Clock::time_point deadline, int wake_fd) {
   }
 }
 
+// Opens the port named `name`: a device path, or rfc2217://HOST:PORT or
+// socket://HOST:PORT. Null with errno set on failure; `error_context` then
+// names what failed for the error text, or stays empty when the system's
+// text says enough.
+std::unique_ptr<posix::Transport> OpenTransport(const std::string& name,
+                                                std::string& error_context) {
+  error_context.clear();
+  if (posix::IsNetworkName(name)) return posix::OpenNetworkTransport(name, error_context);
+  return posix::OpenDeviceTransport(name, error_context);
+}
+
 std::string Convert(const char* to, const char* from, const std::string& text) {
   iconv_t cd = iconv_open(to, from);
   if (cd == reinterpret_cast<iconv_t>(-1)) return text;
@@ -116,8 +128,11 @@ class PosixPlatform final : public Platform {
     std::unique_lock lock(mutex_);
     CloseTransport(lock);
     std::string context;
-    const port_map::Resolution port = posix::PortName(port_number);
-    transport_ = posix::OpenTransport(port.device, context);
+    const port_map::Resolution port = posix::PortName(port_number, lookup_.problems);
+    lookup_.device = port.device;
+    lookup_.origin = port_map::OriginName(port.origin);
+    if (!port.source.empty()) lookup_.origin += " " + port.source;
+    transport_ = OpenTransport(port.device, context);
     if (!transport_) {
       failed_open_ = {errno, context, port};
       return FailWith(errno, kInvalidHandle);
@@ -260,6 +275,11 @@ class PosixPlatform final : public Platform {
     return device_;
   }
 
+  PortLookup LastLookup() override {
+    std::lock_guard lock(mutex_);
+    return lookup_;
+  }
+
  private:
   // How long one write call waits for room in a full queue before it reports
   // that nothing was accepted; the caller then tries again.
@@ -312,6 +332,7 @@ class PosixPlatform final : public Platform {
   Timeouts timeouts_;
   FailedOpen failed_open_;
   PortDevice device_;  // of the open transport
+  PortLookup lookup_;  // of the last Open
 };
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <climits>
 #include <cstring>
+#include <string>
 
 #include "messages.h"
 #include "platform.h"
@@ -123,6 +124,12 @@ int32_t OpenPort(int32_t port) {
   open_port_number = index + 1;
   gone_shown = false;
   ComHandle = platform.Open(open_port_number);
+  const PortLookup lookup = platform.LastLookup();
+  if (!lookup.problems.empty()) ShowError(lookup.problems);
+  if (!lookup.device.empty() && trace::On()) {
+    trace::Line("port", "COM" + std::to_string(open_port_number) + " = " + lookup.device + " (" +
+                            lookup.origin + ")");
+  }
   if (!PortOpen()) {
     ShowSystemError(platform.LastError());
     return kInvalidHandle;
