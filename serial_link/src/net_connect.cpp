@@ -14,6 +14,7 @@
 
 #include "net_socket.h"
 #include "net_transport.h"
+#include "poll_deadline.h"
 
 namespace vardlink::posix {
 namespace {
@@ -47,19 +48,14 @@ int AboveStandardStreams(int fd) {
 int ConnectOne(int fd, const addrinfo& a, NetClock::time_point deadline) {
   if (connect(fd, a.ai_addr, a.ai_addrlen) == 0) return 0;
   if (errno != EINPROGRESS && errno != EINTR) return errno;
-  for (;;) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - NetClock::now());
-    if (left.count() <= 0) return ETIMEDOUT;
-    pollfd p{fd, POLLOUT, 0};
-    const int n = poll(&p, 1, static_cast<int>(left.count()));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return errno;
-    if (n == 0) continue;
-    int error = 0;
-    socklen_t size = sizeof error;
-    if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0) return errno;
-    return error;
-  }
+  pollfd p{fd, POLLOUT, 0};
+  const int n = PollUntil(&p, 1, deadline);
+  if (n < 0) return errno;
+  if (n == 0) return ETIMEDOUT;
+  int error = 0;
+  socklen_t size = sizeof error;
+  if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0) return errno;
+  return error;
 }
 
 }  // namespace
