@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Opening a network port: parse the name, connect (bounded by
 // kConnectTimeout over all the host's addresses), then start the protocol.
-#include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -15,6 +14,7 @@
 #include "net_socket.h"
 #include "net_transport.h"
 #include "poll_deadline.h"
+#include "posix_files.h"
 
 namespace vardlink::posix {
 namespace {
@@ -31,17 +31,6 @@ int ResolveError(int code) {
     default:
       return ENXIO;  // "No such device or address": the name is unknown
   }
-}
-
-// Moves `fd` to 3 or above (the handle is the descriptor, and 0 reads as "no
-// port"); -1 with errno set on failure.
-int AboveStandardStreams(int fd) {
-  if (fd >= 3) return fd;
-  const int moved = fcntl(fd, F_DUPFD_CLOEXEC, 3);
-  const int error = errno;
-  close(fd);
-  errno = error;
-  return moved;
 }
 
 // One address: 0 connected, else the errno of the failure.

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <optional>
 
+#include "posix_files.h"
 #include "posix_session.h"
 #include "posix_speed.h"
 #include "posix_transport.h"
@@ -234,16 +235,8 @@ class DeviceTransport final : public Transport {
 // Makes `fd` an exclusively held raw terminal at 3 or above, or closes it and
 // returns -1 with errno set.
 int PrepareTerminal(int fd, termios& t) {
-  if (fd < 3) {
-    const int moved = fcntl(fd, F_DUPFD_CLOEXEC, 3);
-    const int error = errno;
-    close(fd);
-    if (moved < 0) {
-      errno = error;
-      return -1;
-    }
-    fd = moved;
-  }
+  fd = AboveStandardStreams(fd);
+  if (fd < 0) return -1;
   int error = 0;
   if (tcgetattr(fd, &t) != 0) {
     error = errno;  // ENOTTY for anything that is not a terminal

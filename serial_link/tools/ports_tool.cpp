@@ -18,6 +18,7 @@
 
 #include "device_access.h"
 #include "net_url.h"
+#include "posix_files.h"
 #include "printable_text.h"
 #include "project_version.h"
 
@@ -49,14 +50,12 @@ constexpr char kUsage[] =
     "\n"
     "Exit status: 0 done, 1 failed, 2 usage error.\n";
 
-std::string ReadSmallFile(const std::string& path) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return "";
-  char buffer[512];
-  const ssize_t n = read(fd, buffer, sizeof buffer);
-  close(fd);
-  if (n <= 0) return "";
-  std::string text(buffer, static_cast<size_t>(n));
+// A sysfs attribute holds at most a page.
+constexpr size_t kMaxAttributeBytes = 4096;
+
+// A sysfs attribute's text without its line end; "" when it cannot be read.
+std::string ReadAttribute(const std::string& path) {
+  std::string text = posix::ReadSmallFile(path, kMaxAttributeBytes).text;
   while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
   return text;
 }
@@ -113,12 +112,12 @@ void DescribeFromSysfs(const Roots& roots, const std::string& name, Device& devi
   }
   for (std::string dir = device_dir; dir.size() > top.size() && dir.rfind(top, 0) == 0;
        dir = dir.substr(0, dir.rfind('/'))) {
-    const std::string vendor = ReadSmallFile(dir + "/idVendor");
-    const std::string product_id = ReadSmallFile(dir + "/idProduct");
+    const std::string vendor = ReadAttribute(dir + "/idVendor");
+    const std::string product_id = ReadAttribute(dir + "/idProduct");
     if (vendor.empty() || product_id.empty()) continue;
     device.usb_id = vendor + ":" + product_id;
-    const std::string maker = ReadSmallFile(dir + "/manufacturer");
-    const std::string product = ReadSmallFile(dir + "/product");
+    const std::string maker = ReadAttribute(dir + "/manufacturer");
+    const std::string product = ReadAttribute(dir + "/product");
     device.product = maker.empty() ? product : product.empty() ? maker : maker + " " + product;
     return;
   }
@@ -134,7 +133,7 @@ void AddAccess(Device& device) {
 // A serial port driver lists placeholders for UARTs that are not fitted;
 // their "type" is 0 (unknown).
 bool PlaceholderPort(const Roots& roots, const std::string& name) {
-  return ReadSmallFile(roots.sys + "/class/tty/" + name + "/type") == "0";
+  return ReadAttribute(roots.sys + "/class/tty/" + name + "/type") == "0";
 }
 
 // A JSON string of `text`, escaped; what is not UTF-8 becomes U+FFFD.
@@ -361,7 +360,8 @@ int EditMap(const Edit& edit, const port_map::Locations& locations, const port_m
             const Streams& io) {
   if (locations.user_map.empty()) return Fail(io.err, "neither XDG_CONFIG_HOME nor HOME is set");
   const std::string name = "COM" + std::to_string(edit.port);
-  if (edit.device.empty() && port_map::ReadMapText(locations.user_map).missing) {
+  if (edit.device.empty() &&
+      posix::ReadSmallFile(locations.user_map, port_map::kMaxMapBytes).missing) {
     io.out << name << " is not in " << text::Printable(locations.user_map) << '\n';
     return 0;
   }
@@ -375,7 +375,7 @@ int EditMap(const Edit& edit, const port_map::Locations& locations, const port_m
   if (!real.empty()) path = real;
   // Read as the library reads it: a map that is not a regular file (a device,
   // a FIFO) or is too large is left alone.
-  const port_map::MapText map = port_map::ReadMapText(path);
+  const posix::SmallFile map = posix::ReadSmallFile(path, port_map::kMaxMapBytes);
   if (!map.problem.empty()) return Fail(io.err, path + ": " + map.problem);
   bool found = false;
   const std::string edited = EditedMap(map.text, edit.port, edit.device, found);
