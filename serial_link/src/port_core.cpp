@@ -11,6 +11,7 @@
 #include "messages.h"
 #include "platform.h"
 #include "port_state.h"
+#include "table_lookup.h"
 #include "trace.h"
 #include "vardlink.h"
 
@@ -37,17 +38,13 @@ struct StopBitCode {
 constexpr StopBitCode kStopBitCodes[] = {{1, StopBits::kOne}, {2, StopBits::kTwo}};
 
 Parity ParityFor(int32_t code) {
-  for (const ParityCode& entry : kParityCodes) {
-    if (entry.code == code) return entry.parity;
-  }
-  return kOtherParity;
+  const ParityCode* entry = FindBy(kParityCodes, &ParityCode::code, code);
+  return entry ? entry->parity : kOtherParity;
 }
 
 const StopBits* StopBitsFor(int32_t code) {
-  for (const StopBitCode& entry : kStopBitCodes) {
-    if (entry.code == code) return &entry.stop_bits;
-  }
-  return nullptr;
+  const StopBitCode* entry = FindBy(kStopBitCodes, &StopBitCode::code, code);
+  return entry ? &entry->stop_bits : nullptr;
 }
 
 // The COM number of the open port, and whether a write has found it gone
