@@ -29,12 +29,8 @@ extern std::atomic<State> state;
 
 // Reads VARDLINK_TRACE and opens the trace, once until Restart. Returns what
 // went wrong when the variable names a target that cannot be opened (the
-// trace then stays off), else "". Each exported call starts it first.
+// trace then stays off), else "". The first exported call starts it.
 std::string Start();
-
-inline bool Undecided() {
-  return state.load(std::memory_order_acquire) == State::kUndecided;
-}
 
 inline bool On() {
   return state.load(std::memory_order_acquire) == State::kOn;
