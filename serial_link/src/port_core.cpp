@@ -77,6 +77,15 @@ void TraceWrite(bool ok, const uint8_t* data, uint32_t written) {
   if (!ok) trace::Line("tx", "failed: " + ActivePlatform().ErrorText(ActivePlatform().LastError()));
 }
 
+// What the open found COM<n> to be: the problems of the maps for the
+// operator, the device for the trace.
+void ReportLookup(const PortLookup& lookup) {
+  if (!lookup.problems.empty()) ShowError(lookup.problems);
+  if (lookup.device.empty() || !trace::On()) return;
+  trace::Line("port", "COM" + std::to_string(open_port_number) + " = " + lookup.device + " (" +
+                          lookup.origin + ")");
+}
+
 void PauseBeforeWrite() {
   if (RS485Mode) ActivePlatform().Sleep(kRs485PauseMs);
 }
@@ -121,14 +130,11 @@ int32_t OpenPort(int32_t port) {
   open_port_number = index + 1;
   gone_shown = false;
   ComHandle = platform.Open(open_port_number);
-  const PortLookup lookup = platform.LastLookup();
-  if (!lookup.problems.empty()) ShowError(lookup.problems);
-  if (!lookup.device.empty() && trace::On()) {
-    trace::Line("port", "COM" + std::to_string(open_port_number) + " = " + lookup.device + " (" +
-                            lookup.origin + ")");
-  }
+  // Taken before any message can change it.
+  const uint32_t open_error = PortOpen() ? 0 : platform.LastError();
+  ReportLookup(platform.LastLookup());
   if (!PortOpen()) {
-    ShowSystemError(platform.LastError());
+    ShowSystemError(open_error);
     return kInvalidHandle;
   }
   platform.SetQueueSizes(ComHandle, kQueueSize, kQueueSize);
