@@ -26,8 +26,6 @@ struct Decoded {
   Bytes data, reply;
   bool negotiated = false, refused = false;
   std::array<std::optional<uint32_t>, rfc2217::kCommandSlots> answers{};
-  std::optional<uint32_t> rts;
-  uint8_t line_state = 0, modem_state = 0;
   bool operator==(const Decoded&) const = default;
 };
 
@@ -49,9 +47,6 @@ Decoded Decode(const uint8_t* in, size_t count, size_t piece) {
   out.refused = d.Refused();
   for (size_t i = 0; i < out.answers.size(); ++i)
     out.answers[i] = d.Answer(static_cast<rfc2217::Command>(i));
-  out.rts = d.RtsAnswer();
-  out.line_state = d.LineState();
-  out.modem_state = d.ModemState();
   return out;
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The library's exported calls: each checks its arguments and calls the
 // library's own function. Nothing inside the library calls these names.
+#include <string>
 #include <type_traits>
 
 #include "block_exchange.h"
@@ -33,13 +34,23 @@ VARDLINK_OPAQUE int32_t WholeRegister(bool value) {
   return value ? 1 : 0;
 }
 
-// Runs `body`; with the trace on, records the call and its result around it.
+// Starts the trace, showing why it could not open; whether it is on.
+bool StartTrace() {
+  const std::string problem = trace::Start();
+  if (!problem.empty()) ShowError(problem);
+  return trace::On();
+}
+
+// Runs `body`; the first call starts the trace. With the trace on, records
+// the call and its result around it.
 template <typename Body>
 auto Traced(const char* name, std::initializer_list<trace::Arg> args, Body&& body)
     -> decltype(body()) {
   using Result = decltype(body());
-  if (!trace::On()) [[likely]]
+  const trace::State tracing = trace::state.load(std::memory_order_acquire);
+  if (tracing == trace::State::kOff) [[likely]]
     return body();
+  if (tracing == trace::State::kUndecided && !StartTrace()) return body();
   trace::Call(name, args);
   if constexpr (std::is_void_v<Result>) {
     body();

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Opening a network port: parse the name, connect (bounded by
 // kConnectTimeout over all the host's addresses), then start the protocol.
-#include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -14,6 +13,8 @@
 
 #include "net_socket.h"
 #include "net_transport.h"
+#include "poll_deadline.h"
+#include "posix_files.h"
 
 namespace vardlink::posix {
 namespace {
@@ -32,34 +33,18 @@ int ResolveError(int code) {
   }
 }
 
-// Moves `fd` to 3 or above (the handle is the descriptor, and 0 reads as "no
-// port"); -1 with errno set on failure.
-int AboveStandardStreams(int fd) {
-  if (fd >= 3) return fd;
-  const int moved = fcntl(fd, F_DUPFD_CLOEXEC, 3);
-  const int error = errno;
-  close(fd);
-  errno = error;
-  return moved;
-}
-
 // One address: 0 connected, else the errno of the failure.
 int ConnectOne(int fd, const addrinfo& a, NetClock::time_point deadline) {
   if (connect(fd, a.ai_addr, a.ai_addrlen) == 0) return 0;
   if (errno != EINPROGRESS && errno != EINTR) return errno;
-  for (;;) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - NetClock::now());
-    if (left.count() <= 0) return ETIMEDOUT;
-    pollfd p{fd, POLLOUT, 0};
-    const int n = poll(&p, 1, static_cast<int>(left.count()));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return errno;
-    if (n == 0) continue;
-    int error = 0;
-    socklen_t size = sizeof error;
-    if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0) return errno;
-    return error;
-  }
+  pollfd p{fd, POLLOUT, 0};
+  const int n = PollUntil(&p, 1, deadline);
+  if (n < 0) return errno;
+  if (n == 0) return ETIMEDOUT;
+  int error = 0;
+  socklen_t size = sizeof error;
+  if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0) return errno;
+  return error;
 }
 
 }  // namespace

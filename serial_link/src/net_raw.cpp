@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "net_socket.h"
+#include "poll_deadline.h"
 
 namespace vardlink::posix {
 namespace {
@@ -19,24 +20,6 @@ constexpr std::chrono::milliseconds kSendDrainTimeout{1000};
 // "over 64 KiB" for a cap of 65536 bytes.
 std::string Kib(size_t cap) {
   return "over " + std::to_string(cap / 1024) + " KiB";
-}
-
-int MillisecondsLeft(NetClock::time_point deadline) {
-  const auto left =
-      std::chrono::ceil<std::chrono::milliseconds>(deadline - NetClock::now()).count();
-  return left <= 0 ? 0 : static_cast<int>(left);
-}
-
-// Waits for `events` on `fd` until `deadline`: 1 ready, 0 time-out, -1 error.
-int PollUntil(int fd, short events, NetClock::time_point deadline) {
-  for (;;) {
-    pollfd p{fd, events, 0};
-    const int n = poll(&p, 1, MillisecondsLeft(deadline));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return -1;
-    if (n == 0) return NetClock::now() >= deadline ? 0 : 1;
-    return 1;  // ready, or hung up: the next call finds out which
-  }
 }
 
 }  // namespace
@@ -162,7 +145,9 @@ bool SocketTransport::AwaitUntil(const std::function<bool()>& done, NetClock::ti
     if (receiving == Progress::kFailed) return false;
     if (receiving == Progress::kDone) continue;
     const short events = queued_.empty() ? POLLIN : POLLIN | POLLOUT;
-    const int ready = PollUntil(fd_, events, deadline);
+    // Ready, or hung up: the next turn finds out which.
+    pollfd p{fd_, events, 0};
+    const int ready = PollUntil(&p, 1, deadline);
     if (ready < 0) return false;
     if (ready == 0) {
       errno = ETIMEDOUT;

@@ -10,6 +10,7 @@
 
 #include "net_socket.h"
 #include "rfc2217.h"
+#include "table_lookup.h"
 
 namespace vardlink::posix {
 namespace {
@@ -63,14 +64,8 @@ class Rfc2217Transport final : public SocketTransport {
 
   bool SetLineSettings(const LineSettings& s) override {
     std::lock_guard lock(mutex_);
-    const uint8_t* parity = nullptr;
-    for (const ParityCode& p : kParityCodes) {
-      if (p.parity == s.parity) parity = &p.code;
-    }
-    const uint8_t* stop = nullptr;
-    for (const StopCode& c : kStopCodes) {
-      if (c.stop_bits == s.stop_bits) stop = &c.code;
-    }
+    const ParityCode* parity = FindBy(kParityCodes, &ParityCode::parity, s.parity);
+    const StopCode* stop = FindBy(kStopCodes, &StopCode::stop_bits, s.stop_bits);
     // A speed of 0 would only ask for the current one.
     if (!parity || !stop || s.baud_rate == 0) {
       errno = EINVAL;
@@ -78,8 +73,8 @@ class Rfc2217Transport final : public SocketTransport {
     }
     const Request requests[] = {{Command::kSetBaudRate, s.baud_rate},
                                 {Command::kSetDataSize, s.byte_size},
-                                {Command::kSetParity, *parity},
-                                {Command::kSetStopSize, *stop},
+                                {Command::kSetParity, parity->code},
+                                {Command::kSetStopSize, stop->code},
                                 {Command::kSetControl, rfc2217::kControlNoFlow}};
     rfc2217::Bytes out;
     for (const Request& r : requests) {

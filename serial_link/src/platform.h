@@ -47,6 +47,13 @@ struct PortDevice {
   bool network = false;  // a network port: a server stands behind it
 };
 
+// What an open found COM<n> to be, for the trace and the operator.
+struct PortLookup {
+  std::string device;    // "" when the backend has nothing to add to the COM name
+  std::string origin;    // where the device came from: "user map /home/.../ports"
+  std::string problems;  // for the operator: what the lookup had to skip; "" when nothing
+};
+
 class Platform {
  public:
   virtual ~Platform() = default;
@@ -83,6 +90,8 @@ class Platform {
   // The device behind the open port `h`; nothing beyond the COM name unless
   // the backend knows more.
   virtual PortDevice DeviceOf(Handle) { return {}; }
+  // What the last Open looked up, whether or not it opened.
+  virtual PortLookup LastLookup() { return {}; }
 };
 
 // The build's own backend; each backend file defines it.

@@ -20,15 +20,17 @@
 #include <thread>
 
 #include "device_access.h"
+#include "net_transport.h"
 #include "net_url.h"
 #include "platform.h"
+#include "poll_deadline.h"
 #include "posix_port_name.h"
 #include "posix_transport.h"
 
 namespace vardlink {
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using posix::Clock;
 using posix::Progress;
 
 thread_local uint32_t last_error = 0;
@@ -39,12 +41,6 @@ T FailWith(int error, T result) {
   last_error = static_cast<uint32_t>(error);
   errno = error;
   return result;
-}
-
-int MillisecondsLeft(Clock::time_point deadline) {
-  const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-  if (left <= 0) return 0;
-  return left > 60000 ? 60000 : static_cast<int>(left);
 }
 
 // The wait for one byte under Win32-style time-outs: the MAXDWORD pattern
@@ -63,24 +59,29 @@ enum class Wait : uint8_t { kReady, kTimedOut, kWoken, kGone };
 // Waits for `events` on `fd` until `deadline`, or until `wake_fd` is
 // signalled (then drained). kGone with errno set when the line is gone.
 Wait WaitFor(int fd, short events, Clock::time_point deadline, int wake_fd) {
-  for (;;) {
-    pollfd p[2] = {{fd, events, 0}, {wake_fd, POLLIN, 0}};
-    const int n = poll(p, 2, MillisecondsLeft(deadline));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return Wait::kGone;
-    if (n == 0) {
-      if (Clock::now() >= deadline) return Wait::kTimedOut;
-      continue;  // a wait longer than one poll() allows
-    }
-    if (p[1].revents & POLLIN) {
-      eventfd_t count = 0;
-      eventfd_read(wake_fd, &count);
-      return Wait::kWoken;
-    }
-    if (p[0].revents & POLLNVAL) return FailWith(EBADF, Wait::kGone);
-    if (p[0].revents & events) return Wait::kReady;
-    return FailWith(EIO, Wait::kGone);  // POLLHUP or POLLERR alone: the device is gone
+  pollfd p[2] = {{fd, events, 0}, {wake_fd, POLLIN, 0}};
+  const int n = posix::PollUntil(p, 2, deadline);
+  if (n < 0) return Wait::kGone;
+  if (n == 0) return Wait::kTimedOut;
+  if (p[1].revents & POLLIN) {
+    eventfd_t count = 0;
+    eventfd_read(wake_fd, &count);
+    return Wait::kWoken;
   }
+  if (p[0].revents & POLLNVAL) return FailWith(EBADF, Wait::kGone);
+  if (p[0].revents & events) return Wait::kReady;
+  return FailWith(EIO, Wait::kGone);  // POLLHUP or POLLERR alone: the device is gone
+}
+
+// Opens the port named `name`: a device path, or rfc2217://HOST:PORT or
+// socket://HOST:PORT. Null with errno set on failure; `error_context` then
+// names what failed for the error text, or stays empty when the system's
+// text says enough.
+std::unique_ptr<posix::Transport> OpenTransport(const std::string& name,
+                                                std::string& error_context) {
+  error_context.clear();
+  if (posix::IsNetworkName(name)) return posix::OpenNetworkTransport(name, error_context);
+  return posix::OpenDeviceTransport(name, error_context);
 }
 
 std::string Convert(const char* to, const char* from, const std::string& text) {
@@ -116,8 +117,11 @@ class PosixPlatform final : public Platform {
     std::unique_lock lock(mutex_);
     CloseTransport(lock);
     std::string context;
-    const port_map::Resolution port = posix::PortName(port_number);
-    transport_ = posix::OpenTransport(port.device, context);
+    const port_map::Resolution port = posix::PortName(port_number, lookup_.problems);
+    lookup_.device = port.device;
+    lookup_.origin = port_map::OriginName(port.origin);
+    if (!port.source.empty()) lookup_.origin += " " + port.source;
+    transport_ = OpenTransport(port.device, context);
     if (!transport_) {
       failed_open_ = {errno, context, port};
       return FailWith(errno, kInvalidHandle);
@@ -260,6 +264,11 @@ class PosixPlatform final : public Platform {
     return device_;
   }
 
+  PortLookup LastLookup() override {
+    std::lock_guard lock(mutex_);
+    return lookup_;
+  }
+
  private:
   // How long one write call waits for room in a full queue before it reports
   // that nothing was accepted; the caller then tries again.
@@ -312,6 +321,7 @@ class PosixPlatform final : public Platform {
   Timeouts timeouts_;
   FailedOpen failed_open_;
   PortDevice device_;  // of the open transport
+  PortLookup lookup_;  // of the last Open
 };
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include <string>
 
 #include "platform.h"
+#include "table_lookup.h"
 
 namespace vardlink {
 namespace {
@@ -58,31 +59,23 @@ constexpr StopBitsValue kStopBitsValues[] = {{StopBits::kOne, ONESTOPBIT, 2},
                                              {StopBits::kTwo, TWOSTOPBITS, 4}};
 
 BYTE NativeParity(Parity parity) {
-  for (const ParityValue& v : kParityValues) {
-    if (v.parity == parity) return v.native;
-  }
-  return NOPARITY;
+  const ParityValue* v = FindBy(kParityValues, &ParityValue::parity, parity);
+  return v ? v->native : BYTE{NOPARITY};
 }
 
 Parity ParityOf(BYTE native) {
-  for (const ParityValue& v : kParityValues) {
-    if (v.native == native) return v.parity;
-  }
-  return Parity::kNone;
+  const ParityValue* v = FindBy(kParityValues, &ParityValue::native, native);
+  return v ? v->parity : Parity::kNone;
 }
 
 const StopBitsValue& StopBitsFor(StopBits stop_bits) {
-  for (const StopBitsValue& v : kStopBitsValues) {
-    if (v.stop_bits == stop_bits) return v;
-  }
-  return kStopBitsValues[0];
+  const StopBitsValue* v = FindBy(kStopBitsValues, &StopBitsValue::stop_bits, stop_bits);
+  return v ? *v : kStopBitsValues[0];
 }
 
 StopBits StopBitsOf(BYTE native) {
-  for (const StopBitsValue& v : kStopBitsValues) {
-    if (v.native == native) return v.stop_bits;
-  }
-  return StopBits::kOne;
+  const StopBitsValue* v = FindBy(kStopBitsValues, &StopBitsValue::native, native);
+  return v ? v->stop_bits : StopBits::kOne;
 }
 
 // Turns off what would swallow, alter or stall bytes and may have been left

@@ -6,10 +6,12 @@
 #include <atomic>
 #include <climits>
 #include <cstring>
+#include <string>
 
 #include "messages.h"
 #include "platform.h"
 #include "port_state.h"
+#include "table_lookup.h"
 #include "trace.h"
 #include "vardlink.h"
 
@@ -36,17 +38,13 @@ struct StopBitCode {
 constexpr StopBitCode kStopBitCodes[] = {{1, StopBits::kOne}, {2, StopBits::kTwo}};
 
 Parity ParityFor(int32_t code) {
-  for (const ParityCode& entry : kParityCodes) {
-    if (entry.code == code) return entry.parity;
-  }
-  return kOtherParity;
+  const ParityCode* entry = FindBy(kParityCodes, &ParityCode::code, code);
+  return entry ? entry->parity : kOtherParity;
 }
 
 const StopBits* StopBitsFor(int32_t code) {
-  for (const StopBitCode& entry : kStopBitCodes) {
-    if (entry.code == code) return &entry.stop_bits;
-  }
-  return nullptr;
+  const StopBitCode* entry = FindBy(kStopBitCodes, &StopBitCode::code, code);
+  return entry ? &entry->stop_bits : nullptr;
 }
 
 // The COM number of the open port, and whether a write has found it gone
@@ -77,6 +75,15 @@ void ReportGone(Handle handle) {
 void TraceWrite(bool ok, const uint8_t* data, uint32_t written) {
   if (written > 0) trace::Written(data, written);
   if (!ok) trace::Line("tx", "failed: " + ActivePlatform().ErrorText(ActivePlatform().LastError()));
+}
+
+// What the open found COM<n> to be: the problems of the maps for the
+// operator, the device for the trace.
+void ReportLookup(const PortLookup& lookup) {
+  if (!lookup.problems.empty()) ShowError(lookup.problems);
+  if (lookup.device.empty() || !trace::On()) return;
+  trace::Line("port", "COM" + std::to_string(open_port_number) + " = " + lookup.device + " (" +
+                          lookup.origin + ")");
 }
 
 void PauseBeforeWrite() {
@@ -123,8 +130,11 @@ int32_t OpenPort(int32_t port) {
   open_port_number = index + 1;
   gone_shown = false;
   ComHandle = platform.Open(open_port_number);
+  // Taken before any message can change it.
+  const uint32_t open_error = PortOpen() ? 0 : platform.LastError();
+  ReportLookup(platform.LastLookup());
   if (!PortOpen()) {
-    ShowSystemError(platform.LastError());
+    ShowSystemError(open_error);
     return kInvalidHandle;
   }
   platform.SetQueueSizes(ComHandle, kQueueSize, kQueueSize);

@@ -1,16 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "port_map.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
 
 #include "net_url.h"
+#include "posix_files.h"
 #include "printable_text.h"
 
 namespace vardlink::port_map {
@@ -138,48 +133,11 @@ MapFile ParseMap(const std::string& path, std::string_view text) {
   return map;
 }
 
-MapText ReadMapText(const std::string& path) {
-  MapText result;
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) {
-    if (errno == ENOENT || errno == ENOTDIR) {
-      result.missing = true;
-    } else {
-      result.problem = std::strerror(errno);
-    }
-    return result;
-  }
-  struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(fd);
-    result.problem = "not a regular file";
-    return result;
-  }
-  char buffer[4096];
-  for (;;) {
-    const ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      result.problem = std::strerror(errno);
-      break;
-    }
-    if (n == 0) break;
-    result.text.append(buffer, static_cast<size_t>(n));
-    if (result.text.size() > kMaxMapBytes) {
-      result.problem = "larger than " + std::to_string(kMaxMapBytes) + " bytes";
-      break;
-    }
-  }
-  close(fd);
-  if (!result.problem.empty()) result.text.clear();
-  return result;
-}
-
 MapFile ReadMap(const std::string& path) {
   MapFile map;
   map.path = path;
   if (path.empty()) return map;
-  const MapText read = ReadMapText(path);
+  const posix::SmallFile read = posix::ReadSmallFile(path, kMaxMapBytes);
   if (read.missing) return map;
   if (!read.problem.empty()) {
     map.present = true;

@@ -58,18 +58,8 @@ std::string VariableName(int port);
 // "/dev/ttyS2" for COM3.
 std::string DefaultDevice(int port);
 
-// A map is a few lines; anything far larger is not one.
+// A map is a few lines; anything far larger is not one (posix::ReadSmallFile).
 inline constexpr size_t kMaxMapBytes = 64 * 1024;
-
-// The bytes of a map file, read without waiting: `missing` when there is no
-// such file; otherwise a `problem` ("not a regular file", the system's text
-// for a failed read, "larger than 65536 bytes") or the whole `text`.
-struct MapText {
-  bool missing = false;
-  std::string problem;
-  std::string text;
-};
-MapText ReadMapText(const std::string& path);
 
 // Parses the text of the map at `path`.
 MapFile ParseMap(const std::string& path, std::string_view text);
@@ -105,7 +95,6 @@ class PortMap {
   // Problems of both maps, user map first.
   std::vector<Problem> Problems() const;
   const MapFile& UserMap() const { return user_; }
-  const MapFile& SystemMap() const { return system_; }
 
  private:
   Getenv getenv_;

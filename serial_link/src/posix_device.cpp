@@ -14,9 +14,11 @@
 #include <cstring>
 #include <optional>
 
+#include "posix_files.h"
 #include "posix_session.h"
 #include "posix_speed.h"
 #include "posix_transport.h"
+#include "table_lookup.h"
 
 namespace vardlink::posix {
 namespace {
@@ -37,10 +39,7 @@ constexpr SpeedEntry kStandardSpeeds[] = {
     {3500000, B3500000}, {4000000, B4000000}};
 
 const SpeedEntry* FindSpeed(uint32_t baud) {
-  for (const SpeedEntry& e : kStandardSpeeds) {
-    if (e.baud == baud) return &e;
-  }
-  return nullptr;
+  return FindBy(kStandardSpeeds, &SpeedEntry::baud, baud);
 }
 
 struct SizeEntry {
@@ -76,14 +75,8 @@ void MakeRaw(termios& t) {
 
 // Byte size, parity and stop bits into `t`; false when not representable.
 bool Encode(const LineSettings& s, termios& t) {
-  const SizeEntry* size = nullptr;
-  for (const SizeEntry& e : kByteSizes) {
-    if (e.bits == s.byte_size) size = &e;
-  }
-  const ParityEntry* parity = nullptr;
-  for (const ParityEntry& e : kParities) {
-    if (e.parity == s.parity) parity = &e;
-  }
+  const SizeEntry* size = FindBy(kByteSizes, &SizeEntry::bits, s.byte_size);
+  const ParityEntry* parity = FindBy(kParities, &ParityEntry::parity, s.parity);
   if (!size || !parity || s.stop_bits == StopBits::kOneAndHalf || s.baud_rate == 0) return false;
   t.c_cflag = (t.c_cflag & ~(CSIZE | kParityMask | CSTOPB)) | size->flag | parity->flags;
   if (s.stop_bits == StopBits::kTwo) t.c_cflag |= CSTOPB;
@@ -141,14 +134,11 @@ class DeviceTransport final : public Transport {
     uint32_t baud = 0;
     if (!ReadSpeed(fd_, baud)) return false;
     s.baud_rate = baud;
-    s.byte_size = 8;
-    for (const SizeEntry& e : kByteSizes) {
-      if ((termios_.c_cflag & CSIZE) == e.flag) s.byte_size = e.bits;
-    }
-    s.parity = Parity::kNone;
-    for (const ParityEntry& e : kParities) {
-      if ((termios_.c_cflag & kParityMask) == e.flags) s.parity = e.parity;
-    }
+    const SizeEntry* size = FindBy(kByteSizes, &SizeEntry::flag, termios_.c_cflag & CSIZE);
+    s.byte_size = size ? size->bits : 8;
+    const ParityEntry* parity =
+        FindBy(kParities, &ParityEntry::flags, termios_.c_cflag & kParityMask);
+    s.parity = parity ? parity->parity : Parity::kNone;
     s.stop_bits = (termios_.c_cflag & CSTOPB) ? StopBits::kTwo : StopBits::kOne;
     s.rts_enable = false;
     if (pty_asked_) {  // no wire: the bits it forced stand as asked
@@ -234,16 +224,8 @@ class DeviceTransport final : public Transport {
 // Makes `fd` an exclusively held raw terminal at 3 or above, or closes it and
 // returns -1 with errno set.
 int PrepareTerminal(int fd, termios& t) {
-  if (fd < 3) {
-    const int moved = fcntl(fd, F_DUPFD_CLOEXEC, 3);
-    const int error = errno;
-    close(fd);
-    if (moved < 0) {
-      errno = error;
-      return -1;
-    }
-    fd = moved;
-  }
+  fd = AboveStandardStreams(fd);
+  if (fd < 0) return -1;
   int error = 0;
   if (tcgetattr(fd, &t) != 0) {
     error = errno;  // ENOTTY for anything that is not a terminal

@@ -45,13 +45,9 @@ class Transport {
   virtual void Close() = 0;
 };
 
-// Opens the port named `name`: a device path, or rfc2217://HOST:PORT or
-// socket://HOST:PORT. Null with errno set on failure; `error_context` then
-// names what failed (the device path, or HOST:PORT) for the error text, or
-// stays empty when the system's text says enough.
-std::unique_ptr<Transport> OpenTransport(const std::string& name, std::string& error_context);
-
 // A terminal device (posix_device.cpp), held exclusively and in raw mode.
+// Null with errno set on failure; `error_context` then names the device path
+// for the error text, or stays empty when the system's text says enough.
 std::unique_ptr<Transport> OpenDeviceTransport(const std::string& path, std::string& error_context);
 
 }  // namespace vardlink::posix

@@ -170,16 +170,15 @@ void Decoder::EndSub() {
   if (command >= kCommandSlots) return;
   uint32_t value = 0;
   for (size_t i = 2; i < sub_.size() && i < 6; ++i) value = (value << 8) | sub_[i];
-  if (command == static_cast<uint8_t>(Command::kNotifyLineState)) {
-    line_state_ = static_cast<uint8_t>(value);
-  } else if (command == static_cast<uint8_t>(Command::kNotifyModemState)) {
-    modem_state_ = static_cast<uint8_t>(value);
-  } else if (command == static_cast<uint8_t>(Command::kSetControl) &&
-             (value == kControlRtsOn || value == kControlRtsOff)) {
-    rts_answer_ = value;
-  } else {
-    answers_[command] = value;
+  if (command == static_cast<uint8_t>(Command::kNotifyLineState) ||
+      command == static_cast<uint8_t>(Command::kNotifyModemState)) {
+    return;
   }
+  if (command == static_cast<uint8_t>(Command::kSetControl) &&
+      (value == kControlRtsOn || value == kControlRtsOff)) {
+    return;
+  }
+  answers_[command] = value;
 }
 
 }  // namespace vardlink::posix::rfc2217

@@ -24,7 +24,6 @@ inline constexpr uint8_t kSb = 250;
 inline constexpr uint8_t kSe = 240;
 
 inline constexpr uint8_t kBinary = 0;
-inline constexpr uint8_t kEcho = 1;
 inline constexpr uint8_t kSuppressGoAhead = 3;
 inline constexpr uint8_t kComPort = 44;
 
@@ -80,16 +79,11 @@ class Decoder {
   // The server refused binary or COM-PORT-OPTION.
   bool Refused() const { return refused_; }
 
-  // The server's last answer to `command` since ClearAnswer. An answer to an
-  // RTS request (SET-CONTROL 11 or 12) is kept apart from the flow control
-  // one, so that a late one cannot pass for it.
+  // The server's last answer to `command` since ClearAnswer. Answers to an
+  // RTS request (SET-CONTROL 11 or 12) and notifications are dropped, so that
+  // a late RTS answer cannot pass for the flow control one.
   std::optional<uint32_t> Answer(Command command) const;
   void ClearAnswer(Command command);
-  std::optional<uint32_t> RtsAnswer() const { return rts_answer_; }
-
-  // The last NOTIFY-LINESTATE and NOTIFY-MODEMSTATE values.
-  uint8_t LineState() const { return line_state_; }
-  uint8_t ModemState() const { return modem_state_; }
 
  private:
   enum class State : uint8_t { kData, kIac, kOption, kSub, kSubIac };
@@ -105,9 +99,6 @@ class Decoder {
   std::array<OptionState, 256> remote_{};  // what the server does
   bool refused_ = false;
   std::array<std::optional<uint32_t>, kCommandSlots> answers_{};
-  std::optional<uint32_t> rts_answer_;
-  uint8_t line_state_ = 0;
-  uint8_t modem_state_ = 0;
 };
 
 }  // namespace vardlink::posix::rfc2217

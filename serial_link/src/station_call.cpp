@@ -4,9 +4,7 @@
 #include "station_call.h"
 
 #include "control_bytes.h"
-#include "platform.h"
 #include "port_core.h"
-#include "port_state.h"
 
 namespace vardlink {
 
@@ -16,11 +14,6 @@ namespace {
 
 constexpr int kAddressOffset = 8;
 
-// Drops anything received earlier so that it is not taken for the answer.
-void DropEarlierBytes() {
-  ActivePlatform().PurgeReceive(ComHandle);
-}
-
 int32_t AnswerIs(uint8_t expected) {
   return ReadOneByte() == expected ? 1 : 0;
 }
@@ -28,14 +21,14 @@ int32_t AnswerIs(uint8_t expected) {
 }  // namespace
 
 int32_t CallStation(int32_t address) {
-  DropEarlierBytes();
+  PurgeReceived();  // what came earlier is not the answer
   CallEcrFrame[kAddressOffset] = static_cast<uint8_t>(address);
   WriteBytes(CallEcrFrame, kCallFrameSize);
   return AnswerIs(ctl::kAck);
 }
 
 int32_t ReleaseStation() {
-  DropEarlierBytes();
+  PurgeReceived();  // what came earlier is not the answer
   WriteByte(ctl::kEot);
   return AnswerIs(ctl::kEot);
 }

@@ -22,7 +22,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "messages.h"
 #include "printable_text.h"
 
 namespace vardlink::trace {
@@ -50,7 +49,6 @@ class StartLock {
   static std::atomic_flag taken_;
 };
 std::atomic_flag StartLock::taken_ = ATOMIC_FLAG_INIT;
-
 
 #ifdef _WIN32
 std::FILE* out = nullptr;
@@ -211,26 +209,21 @@ void Hex(std::string& text, const uint8_t* data, size_t count) {
 
 }  // namespace
 
-bool Start() {
-  std::string problem;
-  {
-    StartLock lock;
-    const State decided = state.load();
-    if (decided != State::kUndecided) return decided == State::kOn;
-    const char* target = std::getenv(kVariable);
-    if (!target || !*target) {
-      state = State::kOff;
-      return false;
-    }
-    const bool opened = OpenTarget(target);
-    if (!opened) {
-      problem = std::string(kVariable) + ": cannot open " + text::Printable(target) +
-                " for appending: " + std::strerror(errno) + "; nothing is traced.";
-    }
-    state = opened ? State::kOn : State::kOff;
+std::string Start() {
+  StartLock lock;
+  if (state.load() != State::kUndecided) return {};
+  const char* target = std::getenv(kVariable);
+  if (!target || !*target) {
+    state = State::kOff;
+    return {};
   }
-  if (!problem.empty()) ShowError(problem);
-  return state == State::kOn;
+  if (!OpenTarget(target)) {
+    state = State::kOff;
+    return std::string(kVariable) + ": cannot open " + text::Printable(target) +
+           " for appending: " + std::strerror(errno) + "; nothing is traced.";
+  }
+  state = State::kOn;
+  return {};
 }
 
 void Call(const char* name, std::initializer_list<Arg> args) {

@@ -27,15 +27,13 @@ namespace vardlink::trace {
 enum class State : uint8_t { kUndecided, kOff, kOn };
 extern std::atomic<State> state;
 
-// Reads VARDLINK_TRACE and opens the trace; false when it stays off. An
-// unusable file is reported once through the message presenter.
-bool Start();
+// Reads VARDLINK_TRACE and opens the trace, once until Restart. Returns what
+// went wrong when the variable names a target that cannot be opened (the
+// trace then stays off), else "". The first exported call starts it.
+std::string Start();
 
 inline bool On() {
-  const State s = state.load(std::memory_order_acquire);
-  if (s == State::kOff) [[likely]]
-    return false;
-  return s == State::kOn || Start();
+  return state.load(std::memory_order_acquire) == State::kOn;
 }
 
 // An argument of a call: a named number, or a pointer shown as "buffer" or

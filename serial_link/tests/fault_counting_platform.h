@@ -65,6 +65,7 @@ class CountingPlatform final : public Platform {
   std::string ErrorText(uint32_t code) override { return native_.ErrorText(code); }
   std::string FromGb2312(const std::string& gb2312) override { return native_.FromGb2312(gb2312); }
   PortDevice DeviceOf(Handle h) override { return native_.DeviceOf(h); }
+  PortLookup LastLookup() override { return native_.LastLookup(); }
   void ShowMessage(const std::string& title, const std::string& text) override {
     native_.ShowMessage(title, text);
   }

@@ -132,13 +132,20 @@ TEST(NetCodec, AnswersAndNotificationsStayOutOfTheData) {
     EXPECT_EQ(d.Answer(Command::kSetBaudRate), 65535u);
     EXPECT_EQ(d.Answer(Command::kSetDataSize), 7u);
     EXPECT_EQ(d.Answer(Command::kSetControl), 1u);
-    EXPECT_EQ(d.RtsAnswer(), 11u);
     EXPECT_FALSE(d.Answer(Command::kSetParity));
-    EXPECT_EQ(d.LineState(), 0x60);
-    EXPECT_EQ(d.ModemState(), 0xB0);
+    EXPECT_FALSE(d.Answer(Command::kNotifyLineState));
+    EXPECT_FALSE(d.Answer(Command::kNotifyModemState));
     d.ClearAnswer(Command::kSetBaudRate);
     EXPECT_FALSE(d.Answer(Command::kSetBaudRate));
   }
+}
+
+TEST(NetCodec, LateRtsAnswerDoesNotPassForTheFlowControlOne) {
+  Decoder d;
+  FeedAll(d, {255, 250, 44, 105, 1, 255, 240}, 1);
+  d.ClearAnswer(Command::kSetControl);
+  FeedAll(d, {255, 250, 44, 105, 11, 255, 240, 255, 250, 44, 105, 12, 255, 240}, 1);
+  EXPECT_FALSE(d.Answer(Command::kSetControl));
 }
 
 TEST(NetCodec, FeedStopsAfterEachAnswerSoItsPlaceInTheDataIsKnown) {

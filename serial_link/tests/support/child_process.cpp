@@ -9,18 +9,18 @@
 #include <cstdlib>
 #include <string>
 
+#include "poll_deadline.h"
+
 namespace vardlink::test {
 namespace {
 
 // Reads until end of file or `limit`.
 std::string ReadAll(int fd, std::chrono::milliseconds limit) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
+  const auto deadline = posix::Clock::now() + limit;
   std::string text;
   for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
     pollfd p{fd, POLLIN, 0};
-    if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0) break;
+    if (posix::PollUntil(&p, 1, deadline) <= 0) break;
     char buffer[512];
     const ssize_t n = read(fd, buffer, sizeof buffer);
     if (n <= 0) break;
@@ -82,12 +82,10 @@ HoldingChild::HoldingChild(const std::function<std::string()>& setup) {
   close(report[1]);
   close(release[0]);
   release_fd_ = release[1];
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  const auto deadline = posix::Clock::now() + std::chrono::seconds(10);
   while (report_.empty() || report_.back() != '\n') {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
     pollfd p{report[0], POLLIN, 0};
-    if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0) break;
+    if (posix::PollUntil(&p, 1, deadline) <= 0) break;
     char c;
     if (read(report[0], &c, 1) != 1) break;
     report_ += c;

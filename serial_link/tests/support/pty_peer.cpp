@@ -14,21 +14,18 @@
 
 #include <gtest/gtest.h>
 
+#include "poll_deadline.h"
 #include "posix_speed.h"
 #include "pty_pair.h"
 
 namespace vardlink::test {
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using posix::Clock;
+using posix::MillisecondsLeft;
 
 [[noreturn]] void Fail(const std::string& what) {
   throw std::runtime_error(what + ": " + std::strerror(errno));
-}
-
-int MillisecondsLeft(Clock::time_point deadline) {
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-  return left.count() > 0 ? static_cast<int>(left.count()) : 0;
 }
 
 }  // namespace
