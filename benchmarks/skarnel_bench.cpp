@@ -73,10 +73,8 @@ void BM_ShowCodepageClick(benchmark::State& state) {
   bool click_first = true;
   for (auto _ : state) {
     const auto run_click = [&] {
-      const auto [to_last, to_return] = to_last_byte([&] {
-        logic.commands.RunCommand(skarnel::CommandHandler::Button_ASC1Click,
-                                  skarnel::ButtonNamed("Button_ASC2"), true);
-      });
+      const auto [to_last, to_return] = to_last_byte(
+          [&] { logic.commands.RunCommand(skarnel::ButtonNamed("Button_ASC2"), true); });
       click += to_last;
       click_return += to_return;
       state.SetIterationTime(to_last.count());
