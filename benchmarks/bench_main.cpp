@@ -99,8 +99,7 @@ void ShowCodepage(const SummaryReporter& r) {
   const Counters* c = r.Find("BM_ShowCodepageClick");
   if (!c) return;
   std::printf("%-40s %11.1f us %11.1f us %7.3fx  %-14s %s\n", "Show Codepage: click to last byte",
-              Value(*c, "click_to_last_byte_us"), Value(*c, "bare_to_last_byte_us"),
-              Value(*c, "ratio"), "(none)", "");
+              Value(*c, "library_us"), Value(*c, "reference_us"), Value(*c, "ratio"), "(none)", "");
   std::printf("%-40s %11.1f us %14s %8s  %-14s %s\n", "Show Codepage: click until it returns",
               Value(*c, "click_return_us"), "", "", "(none)", "");
 }

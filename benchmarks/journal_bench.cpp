@@ -9,13 +9,16 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <array>
 #include <chrono>
 #include <stdexcept>
 #include <thread>
 #include <vector>
 
 #include "bench_line.h"
+#include "block_exchange.h"
+#include "control_bytes.h"
+#include "journal.h"
+#include "paired_timing.h"
 #include "vardlink.h"
 
 namespace bench {
@@ -24,9 +27,11 @@ namespace {
 using namespace std::chrono;
 using Bytes = std::vector<uint8_t>;
 
+using vardlink::ctl::kAck;
+using vardlink::ctl::kNak;
+using vardlink::ctl::kSoh;
+
 constexpr int kRecords = 10000;
-constexpr uint8_t kSoh = 0x01, kAck = 0x06, kNak = 0x15;
-constexpr int kReplyReads = 10;
 constexpr int kReadTimeoutMs = 1000;
 
 Bytes Frame(const Bytes& block) {
@@ -45,7 +50,7 @@ Bytes Frame(const Bytes& block) {
 // 'F', the type byte, then the record's other bytes.
 Bytes Block(uint8_t type, size_t block_length, uint8_t second = 0x11) {
   Bytes block(block_length, 0x5A);
-  block[0] = 'F';
+  block[0] = vardlink::kJournalMarker;
   block[1] = type;
   if (block_length > 2) block[2] = second;
   return block;
@@ -109,15 +114,12 @@ void PlayRegister(int fd) {
 
 int AwaitReply(int fd, uint8_t first, uint8_t second) {
   int value = -1;
-  for (int i = 0; i < kReplyReads; ++i) {
+  for (int i = 0; i < vardlink::kReplyReads; ++i) {
     value = ReadOneByte(fd, kReadTimeoutMs);
     if (value == first || value == second) break;
   }
   return value;
 }
-
-constexpr std::array<uint8_t, 25> kRecordLength = {0,  12, 21, 15, 6,  2, 50, 2,  15, 8, 13, 6, 14,
-                                                   14, 10, 17, 32, 43, 2, 2,  11, 13, 8, 15, 8};
 
 // One block into `block`; its data length, or 0.
 int ReceiveBlock(int fd, uint8_t* block) {
@@ -125,7 +127,7 @@ int ReceiveBlock(int fd, uint8_t* block) {
   tcflush(fd, TCIFLUSH);
   WriteByte(fd, kAck);
   const int length = ReadOneByte(fd, kReadTimeoutMs);
-  if (length < 1 || length > 253) return 0;
+  if (length < 1 || length > vardlink::kMaxReceiveLength) return 0;
   uint8_t sum = static_cast<uint8_t>(length);
   for (int i = 0; i <= length; ++i) {
     const int value = ReadOneByte(fd, kReadTimeoutMs);
@@ -142,16 +144,16 @@ int ReceiveBlock(int fd, uint8_t* block) {
 }
 
 bool RecordFits(const uint8_t* block, int n) {
-  if (block[0] != 'F') return false;
+  if (block[0] != vardlink::kJournalMarker) return false;
   const int type = block[1] & 0x1F;
-  if (type == 0 || type > 25) return false;
+  if (type == 0 || type > vardlink::kJournalTypeCount) return false;
   if (type == 7 && n == (block[2] & 0x0F) * 6 + 3) return true;
-  return n == kRecordLength[type - 1] + 1;
+  return n == vardlink::JournalRecordLength[type - 1] + 1;
 }
 
 // Requests the journal and takes records until the end block; the count.
 int ReferenceFetch(int fd) {
-  const Bytes request = Frame({'F', 0x00, 0x00});
+  const Bytes request = Frame({vardlink::kJournalMarker, 0x00, 0x00});
   WriteByte(fd, kSoh);
   if (AwaitReply(fd, kAck, kNak) != kAck) return -1;
   tcflush(fd, TCIFLUSH);
@@ -183,14 +185,11 @@ int LibraryFetch() {
   }
 }
 
-struct Timed {
-  duration<double> wall{0};
-  duration<double> cpu{0};
-  bool ok = true;
-};
-
+// A fetch against the register played on the line's other end: its time,
+// with its CPU time added to `cpu`; `ok` stays true while every fetch
+// brought every record.
 template <typename Fetch>
-void TimeFetch(int master_fd, Fetch fetch, Timed& into) {
+duration<double> TimeFetch(int master_fd, Fetch fetch, duration<double>& cpu, bool& ok) {
   bool played = true;
   std::thread peer([master_fd, &played] {
     try {
@@ -202,10 +201,11 @@ void TimeFetch(int master_fd, Fetch fetch, Timed& into) {
   const auto cpu_start = ThreadCpuTime();
   const auto start = Clock::now();
   const int records = fetch();
-  into.wall += Clock::now() - start;
-  into.cpu += ThreadCpuTime() - cpu_start;
+  const duration<double> wall = Clock::now() - start;
+  cpu += ThreadCpuTime() - cpu_start;
   peer.join();
-  into.ok = into.ok && played && records == kRecords;
+  ok = ok && played && records == kRecords;
+  return wall;
 }
 
 void BM_JournalFetch(benchmark::State& state) {
@@ -215,29 +215,21 @@ void BM_JournalFetch(benchmark::State& state) {
     state.SkipWithError("cannot open COM1 on a pseudo-terminal");
     return;
   }
-  Timed library, reference;
-  bool library_first = true;
-  for (auto _ : state) {
-    if (library_first) {
-      TimeFetch(line.MasterFd(), LibraryFetch, library);
-      TimeFetch(
-          line.MasterFd(), [fd] { return ReferenceFetch(fd); }, reference);
-    } else {
-      TimeFetch(
-          line.MasterFd(), [fd] { return ReferenceFetch(fd); }, reference);
-      TimeFetch(line.MasterFd(), LibraryFetch, library);
-    }
-    library_first = !library_first;
-  }
+  duration<double> library_cpu{0}, reference_cpu{0};
+  bool ok = true;
+  RunPairedBatches(
+      state, kRecords, NoPreparation,
+      [&] { return TimeFetch(line.MasterFd(), LibraryFetch, library_cpu, ok); },
+      [&] {
+        return TimeFetch(
+            line.MasterFd(), [fd] { return ReferenceFetch(fd); }, reference_cpu, ok);
+      });
   CloseCom232();
-  if (!library.ok || !reference.ok) state.SkipWithError("a fetch did not bring every record");
+  if (!ok) state.SkipWithError("a fetch did not bring every record");
   const double records = static_cast<double>(state.iterations()) * kRecords;
-  state.counters["library_us"] = library.wall.count() / records * 1e6;
-  state.counters["reference_us"] = reference.wall.count() / records * 1e6;
-  state.counters["ratio"] = library.wall / reference.wall;
-  state.counters["library_cpu_us"] = library.cpu.count() / records * 1e6;
-  state.counters["reference_cpu_us"] = reference.cpu.count() / records * 1e6;
-  state.counters["cpu_ratio"] = library.cpu / reference.cpu;
+  state.counters["library_cpu_us"] = library_cpu.count() / records * 1e6;
+  state.counters["reference_cpu_us"] = reference_cpu.count() / records * 1e6;
+  state.counters["cpu_ratio"] = library_cpu / reference_cpu;
 }
 BENCHMARK(BM_JournalFetch)->Iterations(8)->UseRealTime()->Unit(benchmark::kMillisecond);
 

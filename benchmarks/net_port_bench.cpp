@@ -129,26 +129,9 @@ void BM_NetReadByteWaiting(benchmark::State& state) {
     uint8_t byte;
     if (poll(&p, 1, 1000) == 1) benchmark::DoNotOptimize(read(fd, &byte, 1));
   };
-  duration<double> library_total{0}, reference_total{0};
-  bool library_first = true;
-  for (auto _ : state) {
-    duration<double> lib, ref;
-    if (library_first) {
-      lib = batch(library);
-      ref = batch(reference);
-    } else {
-      ref = batch(reference);
-      lib = batch(library);
-    }
-    library_first = !library_first;
-    library_total += lib;
-    reference_total += ref;
-    state.SetIterationTime(lib.count() / kBatch);
-  }
-  const double calls = static_cast<double>(state.iterations()) * kBatch;
-  state.counters["library_us"] = library_total.count() / calls * 1e6;
-  state.counters["reference_us"] = reference_total.count() / calls * 1e6;
-  state.counters["ratio"] = library_total / reference_total;
+  RunPairedBatches(
+      state, kBatch, NoPreparation, [&] { return batch(library); },
+      [&] { return batch(reference); });
 }
 BENCHMARK(BM_NetReadByteWaiting)->UseManualTime()->Iterations(2000);
 

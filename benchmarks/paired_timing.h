@@ -13,30 +13,28 @@
 
 namespace bench {
 
-// Each iteration runs `prepare` (untimed), then `batch` library calls and
-// `batch` reference calls, in an order that swaps every iteration. The
-// benchmark's time is the library's per call; the counters give both per
-// call in microseconds and their ratio.
+inline void NoPreparation() {}
+
+// Each iteration runs `prepare` (untimed), then a timed batch of each side
+// (`library` and `reference` each make `batch` calls and return the time
+// they took), in an order that swaps every iteration. The benchmark's time
+// is the library's per call; the counters give both per call in
+// microseconds and their ratio.
 template <typename Prepare, typename Library, typename Reference>
-void RunPaired(benchmark::State& state, int batch, Prepare prepare, Library library,
-               Reference reference) {
+void RunPairedBatches(benchmark::State& state, int batch, Prepare prepare, Library library,
+                      Reference reference) {
   using std::chrono::duration;
   duration<double> library_total{0}, reference_total{0};
-  const auto timed = [batch](auto& call) {
-    const auto start = Clock::now();
-    for (int i = 0; i < batch; ++i) call();
-    return duration<double>(Clock::now() - start);
-  };
   bool library_first = true;
   for (auto _ : state) {
     prepare();
     duration<double> lib, ref;
     if (library_first) {
-      lib = timed(library);
-      ref = timed(reference);
+      lib = library();
+      ref = reference();
     } else {
-      ref = timed(reference);
-      lib = timed(library);
+      ref = reference();
+      lib = library();
     }
     library_first = !library_first;
     library_total += lib;
@@ -47,6 +45,19 @@ void RunPaired(benchmark::State& state, int batch, Prepare prepare, Library libr
   state.counters["library_us"] = library_total.count() / calls * 1e6;
   state.counters["reference_us"] = reference_total.count() / calls * 1e6;
   state.counters["ratio"] = library_total / reference_total;
+}
+
+// RunPairedBatches with each side one call made `batch` times.
+template <typename Prepare, typename Library, typename Reference>
+void RunPaired(benchmark::State& state, int batch, Prepare prepare, Library library,
+               Reference reference) {
+  const auto timed = [batch](auto& call) {
+    const auto start = Clock::now();
+    for (int i = 0; i < batch; ++i) call();
+    return std::chrono::duration<double>(Clock::now() - start);
+  };
+  RunPairedBatches(
+      state, batch, prepare, [&] { return timed(library); }, [&] { return timed(reference); });
 }
 
 // Each iteration is one ReadByte() on an open port where nothing arrives,

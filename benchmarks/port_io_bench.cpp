@@ -44,8 +44,6 @@ class OpenLine {
   int32_t handle_ = -1;
 };
 
-void NoPreparation() {}
-
 void BM_SendString(benchmark::State& state) {
   OpenLine open;
   if (!open.Ok(state)) return;

@@ -15,6 +15,7 @@
 #include "bench_line.h"
 #include "display_buttons.h"
 #include "main_form.h"
+#include "paired_timing.h"
 #include "port_connection.h"
 #include "serial_link_calls.h"
 #include "skarnel_logic.h"
@@ -69,39 +70,27 @@ void BM_ShowCodepageClick(benchmark::State& state) {
     const auto last = line.WaitExpected(seconds(2));
     return std::pair{duration<double>(last - start), duration<double>(returned - start)};
   };
-  duration<double> click{0}, click_return{0}, bare{0};
-  bool click_first = true;
-  for (auto _ : state) {
-    const auto run_click = [&] {
-      const auto [to_last, to_return] = to_last_byte([&] {
-        logic.commands.RunCommand(skarnel::CommandHandler::Button_ASC1Click,
-                                  skarnel::ButtonNamed("Button_ASC2"), true);
+  // library_us: from the click to the last byte on the line; reference_us:
+  // the same bytes written one by one.
+  duration<double> click_return{0};
+  RunPairedBatches(
+      state, 1, NoPreparation,
+      [&] {
+        const auto [to_last, to_return] = to_last_byte(
+            [&] { logic.commands.RunCommand(skarnel::ButtonNamed("Button_ASC2"), true); });
+        click_return += to_return;
+        return to_last;
+      },
+      [&] {
+        return to_last_byte([&] {
+                 for (const uint8_t& b : command) WriteAll(fd, &b, 1);
+               })
+            .first;
       });
-      click += to_last;
-      click_return += to_return;
-      state.SetIterationTime(to_last.count());
-    };
-    const auto run_bare = [&] {
-      bare += to_last_byte([&] {
-                for (const uint8_t& b : command) WriteAll(fd, &b, 1);
-              }).first;
-    };
-    if (click_first) {
-      run_click();
-      run_bare();
-    } else {
-      run_bare();
-      run_click();
-    }
-    click_first = !click_first;
-  }
   logic.connection.MainWinClose();
-  const double n = static_cast<double>(state.iterations());
   state.counters["bytes"] = static_cast<double>(command.size());
-  state.counters["click_to_last_byte_us"] = click.count() / n * 1e6;
-  state.counters["click_return_us"] = click_return.count() / n * 1e6;
-  state.counters["bare_to_last_byte_us"] = bare.count() / n * 1e6;
-  state.counters["ratio"] = click / bare;
+  state.counters["click_return_us"] =
+      click_return.count() / static_cast<double>(state.iterations()) * 1e6;
 }
 BENCHMARK(BM_ShowCodepageClick)->UseManualTime()->Iterations(2000)->Unit(benchmark::kMicrosecond);
 

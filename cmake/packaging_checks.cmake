@@ -26,5 +26,5 @@ endif()
 add_test(NAME symbols_file_exports
   COMMAND ${CMAKE_COMMAND} -DSYMBOLS=${PROJECT_SOURCE_DIR}/debian/libvardlink1.symbols
           -DEXPECTED=${PROJECT_SOURCE_DIR}/serial_link/tests/exports.txt
-          -P ${CMAKE_CURRENT_LIST_DIR}/check_symbols_file.cmake)
+          -P ${CMAKE_CURRENT_LIST_DIR}/check_export_names.cmake)
 set_tests_properties(symbols_file_exports PROPERTIES LABELS packaging TIMEOUT 30)

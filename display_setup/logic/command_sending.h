@@ -18,6 +18,10 @@ class CommandSending {
   // Connects when no port is held, then writes the chosen command one byte
   // per SendByte call; "ON/OFF" also flips CursorOnOff.
   void RunCommand(CommandHandler handler, std::optional<DisplayButton> sender, bool ft_selected);
+  // A click on the button: its row's handler with the button as sender.
+  void RunCommand(DisplayButton button, bool ft_selected) {
+    RunCommand(RowOf(button).handler, button, ft_selected);
+  }
 
   // The value "ON/OFF" sent last: true after '1'.
   bool CursorOnOff() const { return cursor_on_off_; }

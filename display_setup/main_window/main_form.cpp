@@ -20,7 +20,6 @@
 #include "status_panels.h"
 #include "windows1252.h"
 
-using skarnel::CommandHandler;
 using skarnel::DisplayButton;
 
 TMainForm* MainForm = nullptr;
@@ -31,39 +30,6 @@ namespace {
 constexpr Qt::WindowFlags kWindowFlags = Qt::Window | Qt::CustomizeWindowHint |
                                          Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint;
-
-// The window's handler of each display button's CommandHandler.
-struct CommandBinding {
-  CommandHandler handler;
-  void (TMainForm::*method)(QObject*);
-};
-constexpr CommandBinding kCommandBindings[] = {
-    {CommandHandler::cClean1Click, &TMainForm::cClean1Click},
-    {CommandHandler::Button_ASC1Click, &TMainForm::Button_ASC1Click},
-    {CommandHandler::Button_mode1Click, &TMainForm::Button_mode1Click},
-    {CommandHandler::cursor_1Click, &TMainForm::cursor_1Click},
-    {CommandHandler::Cursor_onoff1Click, &TMainForm::Cursor_onoff1Click},
-    {CommandHandler::cRestartClick, &TMainForm::cRestartClick},
-    {CommandHandler::cSelfTestClick, &TMainForm::cSelfTestClick},
-    {CommandHandler::Button_timeClick, &TMainForm::Button_timeClick},
-    {CommandHandler::commandClick, &TMainForm::commandClick},
-    {CommandHandler::devBaudClick, &TMainForm::devBaudClick},
-    {CommandHandler::CodePageClick, &TMainForm::CodePageClick},
-    {CommandHandler::font_high1Click, &TMainForm::font_high1Click},
-    {CommandHandler::row_1Click, &TMainForm::row_1Click},
-    {CommandHandler::DigitCMDClick, &TMainForm::DigitCMDClick},
-    {CommandHandler::color_1Click, &TMainForm::color_1Click},
-};
-
-// In the order of CommandHandler, every one once.
-consteval bool CommandBindingsInOrder() {
-  if (std::size(kCommandBindings) != skarnel::kCommandHandlerCount) return false;
-  for (std::size_t i = 0; i < std::size(kCommandBindings); ++i) {
-    if (static_cast<std::size_t>(kCommandBindings[i].handler) != i) return false;
-  }
-  return true;
-}
-static_assert(CommandBindingsInOrder());
 
 // The window's handler of each ClickHandler.
 constexpr void (TMainForm::*ClickMethod(skarnel::form::ClickHandler handler))(QObject*) {
@@ -138,8 +104,10 @@ void TMainForm::BindEvents() {
     bound.insert(button);
   };
   for (std::size_t i = 0; i < skarnel::kDisplayButtonCount; ++i) {
-    const auto handler = static_cast<std::size_t>(skarnel::kDisplayButtons[i].handler);
-    bind(display_buttons_[i], kCommandBindings[handler].method);
+    const auto button = static_cast<DisplayButton>(i);
+    connect(display_buttons_[i], &QAbstractButton::clicked, this,
+            [this, button] { logic_.commands.RunCommand(button, RadioButton_ft->isChecked()); });
+    bound.insert(display_buttons_[i]);
   }
   for (const skarnel::form::ClickBinding& binding : skarnel::form::kClickBindings) {
     bind(Find<QAbstractButton>(binding.control), ClickMethod(binding.handler));
@@ -205,63 +173,6 @@ void TMainForm::SetOpenCaption(const std::string& caption) {
 
 void TMainForm::SetStatusPanel0(const std::string& text) {
   StatusBar->SetPanelText(0, QString::fromStdString(text));
-}
-
-// ---- Display commands ------------------------------------------------------
-
-// The handler compares the sender with its own buttons (ChooseCommand).
-void TMainForm::RunCommand(CommandHandler handler, QObject* Sender) {
-  std::optional<DisplayButton> sender;
-  for (std::size_t i = 0; i < display_buttons_.size(); ++i) {
-    if (display_buttons_[i] == Sender) sender = static_cast<DisplayButton>(i);
-  }
-  logic_.commands.RunCommand(handler, sender, RadioButton_ft->isChecked());
-}
-
-void TMainForm::cSelfTestClick(QObject* Sender) {
-  RunCommand(CommandHandler::cSelfTestClick, Sender);
-}
-void TMainForm::cClean1Click(QObject* Sender) {
-  RunCommand(CommandHandler::cClean1Click, Sender);
-}
-void TMainForm::cRestartClick(QObject* Sender) {
-  RunCommand(CommandHandler::cRestartClick, Sender);
-}
-void TMainForm::CodePageClick(QObject* Sender) {
-  RunCommand(CommandHandler::CodePageClick, Sender);
-}
-void TMainForm::commandClick(QObject* Sender) {
-  RunCommand(CommandHandler::commandClick, Sender);
-}
-void TMainForm::devBaudClick(QObject* Sender) {
-  RunCommand(CommandHandler::devBaudClick, Sender);
-}
-void TMainForm::DigitCMDClick(QObject* Sender) {
-  RunCommand(CommandHandler::DigitCMDClick, Sender);
-}
-void TMainForm::font_high1Click(QObject* Sender) {
-  RunCommand(CommandHandler::font_high1Click, Sender);
-}
-void TMainForm::cursor_1Click(QObject* Sender) {
-  RunCommand(CommandHandler::cursor_1Click, Sender);
-}
-void TMainForm::row_1Click(QObject* Sender) {
-  RunCommand(CommandHandler::row_1Click, Sender);
-}
-void TMainForm::color_1Click(QObject* Sender) {
-  RunCommand(CommandHandler::color_1Click, Sender);
-}
-void TMainForm::Button_timeClick(QObject* Sender) {
-  RunCommand(CommandHandler::Button_timeClick, Sender);
-}
-void TMainForm::Button_ASC1Click(QObject* Sender) {
-  RunCommand(CommandHandler::Button_ASC1Click, Sender);
-}
-void TMainForm::Cursor_onoff1Click(QObject* Sender) {
-  RunCommand(CommandHandler::Cursor_onoff1Click, Sender);
-}
-void TMainForm::Button_mode1Click(QObject* Sender) {
-  RunCommand(CommandHandler::Button_mode1Click, Sender);
 }
 
 // ---- "more.." ----------------------------------------------------------------

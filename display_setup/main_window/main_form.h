@@ -54,26 +54,11 @@ class TMainForm : public QWidget, public skarnel::MainWindowView {
   // Event handlers; Sender is the control that raised the event.
   void UART_portChange(QObject* Sender);
   void UART_openClick(QObject* Sender);
-  void cSelfTestClick(QObject* Sender);
   void MainWinClose(QObject* Sender);
   void UART_sendClick(QObject* Sender);
-  void cClean1Click(QObject* Sender);
-  void cRestartClick(QObject* Sender);
-  void CodePageClick(QObject* Sender);
-  void commandClick(QObject* Sender);
-  void devBaudClick(QObject* Sender);
-  void DigitCMDClick(QObject* Sender);
   void CheckBox_StopEnterClick(QObject* Sender);
   void Button_moreTestClick(QObject* Sender);
-  void font_high1Click(QObject* Sender);
-  void cursor_1Click(QObject* Sender);
-  void row_1Click(QObject* Sender);
-  void color_1Click(QObject* Sender);
-  void Button_timeClick(QObject* Sender);
-  void Button_ASC1Click(QObject* Sender);
   void Button_sendLine1Click(QObject* Sender);
-  void Cursor_onoff1Click(QObject* Sender);
-  void Button_mode1Click(QObject* Sender);
 
   // skarnel::ConnectionView
   int PortIndex() const override;
@@ -103,7 +88,6 @@ class TMainForm : public QWidget, public skarnel::MainWindowView {
   void BindEvents();
   void BindPick(QComboBox* list);
   void ShowPortTargets();
-  void RunCommand(skarnel::CommandHandler handler, QObject* Sender);
   const QStringList& MemoLines() const;
 
   QHash<QString, QWidget*> controls_;

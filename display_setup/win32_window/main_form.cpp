@@ -202,8 +202,7 @@ void TMainForm::Command(HWND control, int code) {
   if (code != BN_CLICKED) return;
   for (std::size_t i = 0; i < display_buttons_.size(); ++i) {
     if (display_buttons_[i] == control) {
-      logic_.commands.RunCommand(skarnel::kDisplayButtons[i].handler, static_cast<DisplayButton>(i),
-                                 Checked(RadioButton_ft));
+      logic_.commands.RunCommand(static_cast<DisplayButton>(i), Checked(RadioButton_ft));
       return;
     }
   }
