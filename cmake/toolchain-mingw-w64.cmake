@@ -14,6 +14,15 @@ list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES VARDLINK_MINGW_ARCH)
 
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR ${VARDLINK_MINGW_ARCH})
+# The target's names elsewhere: the zip's and the installers' folder (x64,
+# x86) and the Wine prefix it runs in (WINEARCH win64, win32).
+if(VARDLINK_MINGW_ARCH STREQUAL i686)
+  set(VARDLINK_WINDOWS_ARCH x86)
+  set(VARDLINK_WINE_ARCH win32)
+else()
+  set(VARDLINK_WINDOWS_ARCH x64)
+  set(VARDLINK_WINE_ARCH win64)
+endif()
 
 set(MINGW_TRIPLET ${VARDLINK_MINGW_ARCH}-w64-mingw32)
 # The POSIX thread model: GoogleTest needs std::mutex, which GCC 12's win32

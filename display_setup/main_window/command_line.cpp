@@ -5,8 +5,9 @@
 
 #include <QCommandLineParser>
 #include <QStringList>
-#include <array>
 #include <string_view>
+
+#include "qt_own_options.h"
 
 namespace skarnel {
 namespace {
@@ -26,14 +27,6 @@ constexpr std::string_view kUsage =
     "  XDG_CONFIG_HOME  holds the user's port map vardlink/ports (default ~/.config)\n"
     "  VARDLINK_TRACE   a file (or \"stderr\") that records every call and byte on the line\n"
     "See skarnel(1).\n";
-
-// The options that QApplication takes out of the arguments itself.
-constexpr std::array<const char*, 15> kQtOptionsWithValue = {
-    "platform",    "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry",
-    "qwindowicon", "qwindowtitle",       "session",       "style",  "stylesheet",
-    "display",     "geometry",           "title",         "name",   "qmljsdebugger"};
-constexpr std::array<const char*, 6> kQtFlags = {"reverse", "widgetcount", "nograb",
-                                                 "dograb",  "sync",        "testability"};
 
 // 0 once the text is out; 1, with a message, when it could not be written
 // (a full disk, a closed pipe).
@@ -72,8 +65,7 @@ CommandLine ReadCommandLine(int argc, const char* const* argv, std::FILE* out, s
   const QCommandLineOption version({"V", "version"}, "");
   parser.addOption(help);
   parser.addOption(version);
-  for (const char* name : kQtOptionsWithValue) parser.addOption({name, "", "VALUE"});
-  for (const char* name : kQtFlags) parser.addOption({name, ""});
+  qt_options::Declare(parser);
 
   CommandLine line;
   if (!parser.parse(arguments)) {

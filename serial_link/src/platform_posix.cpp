@@ -127,7 +127,6 @@ class PosixPlatform final : public Platform {
       return FailWith(errno, kInvalidHandle);
     }
     failed_open_ = {};
-    device_ = {port.device, posix::IsNetworkName(port.device)};
     timeouts_ = Timeouts{};
     return transport_->Descriptor();
   }
@@ -261,7 +260,7 @@ class PosixPlatform final : public Platform {
   PortDevice DeviceOf(Handle h) override {
     std::lock_guard lock(mutex_);
     if (!Known(h)) return {};
-    return device_;
+    return {lookup_.device, posix::IsNetworkName(lookup_.device)};
   }
 
   PortLookup LastLookup() override {
@@ -320,7 +319,6 @@ class PosixPlatform final : public Platform {
   std::unique_ptr<posix::Transport> transport_;
   Timeouts timeouts_;
   FailedOpen failed_open_;
-  PortDevice device_;  // of the open transport
   PortLookup lookup_;  // of the last Open
 };
 

@@ -6,6 +6,8 @@
 #include <charconv>
 #include <cstring>
 
+#include "qt_own_options.h"
+
 namespace vdisplay {
 namespace {
 
@@ -47,6 +49,8 @@ struct Parser {
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser.addOptions(
         {help, version, link, device, baud, headless, log, face, quit_after, background, pid_file});
+    // Before QApplication they are still on the command line.
+    qt_options::Declare(parser);
   }
 };
 
@@ -110,35 +114,10 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
 }
 
 bool NeedsNoWindow(int argc, char** argv) {
-  // Options of Qt's window system, taken out by QApplication with their
-  // values (which may start with '-', as in -qwindowgeometry -0+0); any
-  // other unknown option is an error that needs no window to report.
-  static const QStringList kQtOptionsWithValue = {
-      "platform",    "platformpluginpath", "platformtheme", "plugin",  "qwindowgeometry",
-      "qwindowicon", "qwindowtitle",       "session",       "display", "geometry",
-      "style",       "stylesheet",         "qmljsdebugger"};
-  static const QStringList kQtFlags = {"reverse", "widgetcount", "nograb", "dograb"};
   QStringList arguments;
-  for (int i = 0; i < argc; ++i) {
-    const QString argument = QString::fromLocal8Bit(argv[i]);
-    if (argument == "--") {  // the rest is no option
-      for (; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
-      break;
-    }
-    QString name = argument;
-    while (name.startsWith('-')) name.remove(0, 1);
-    if (i > 0 && argument.startsWith('-') && !name.contains('=')) {
-      if (kQtOptionsWithValue.contains(name)) {
-        ++i;  // and its value
-        continue;
-      }
-      if (kQtFlags.contains(name)) continue;
-    }
-    if (i > 0 && argument.startsWith('-') && kQtOptionsWithValue.contains(name.section('=', 0, 0)))
-      continue;
-    arguments << argument;
-  }
+  for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
   std::string error;
+  // An error is reported without a window.
   const std::optional<Options> options = ParseOptions(arguments, error);
   return !options || options->headless || options->help || options->version;
 }
