@@ -15,10 +15,9 @@
 #include <vector>
 
 #include "bench_line.h"
-#include "block_exchange.h"
-#include "control_bytes.h"
 #include "journal.h"
 #include "paired_timing.h"
+#include "protocol.h"
 #include "vardlink.h"
 
 namespace bench {
@@ -27,9 +26,9 @@ namespace {
 using namespace std::chrono;
 using Bytes = std::vector<uint8_t>;
 
-using vardlink::ctl::kAck;
-using vardlink::ctl::kNak;
-using vardlink::ctl::kSoh;
+using vardlink::protocol::kAck;
+using vardlink::protocol::kNak;
+using vardlink::protocol::kSoh;
 
 constexpr int kRecords = 10000;
 constexpr int kReadTimeoutMs = 1000;
@@ -50,7 +49,7 @@ Bytes Frame(const Bytes& block) {
 // 'F', the type byte, then the record's other bytes.
 Bytes Block(uint8_t type, size_t block_length, uint8_t second = 0x11) {
   Bytes block(block_length, 0x5A);
-  block[0] = vardlink::kJournalMarker;
+  block[0] = vardlink::protocol::kJournalMarker;
   block[1] = type;
   if (block_length > 2) block[2] = second;
   return block;
@@ -114,7 +113,7 @@ void PlayRegister(int fd) {
 
 int AwaitReply(int fd, uint8_t first, uint8_t second) {
   int value = -1;
-  for (int i = 0; i < vardlink::kReplyReads; ++i) {
+  for (int i = 0; i < vardlink::protocol::kReplyReads; ++i) {
     value = ReadOneByte(fd, kReadTimeoutMs);
     if (value == first || value == second) break;
   }
@@ -127,7 +126,7 @@ int ReceiveBlock(int fd, uint8_t* block) {
   tcflush(fd, TCIFLUSH);
   WriteByte(fd, kAck);
   const int length = ReadOneByte(fd, kReadTimeoutMs);
-  if (length < 1 || length > vardlink::kMaxReceiveLength) return 0;
+  if (length < 1 || length > vardlink::protocol::kMaxReceiveLength) return 0;
   uint8_t sum = static_cast<uint8_t>(length);
   for (int i = 0; i <= length; ++i) {
     const int value = ReadOneByte(fd, kReadTimeoutMs);
@@ -144,16 +143,16 @@ int ReceiveBlock(int fd, uint8_t* block) {
 }
 
 bool RecordFits(const uint8_t* block, int n) {
-  if (block[0] != vardlink::kJournalMarker) return false;
+  if (block[0] != vardlink::protocol::kJournalMarker) return false;
   const int type = block[1] & 0x1F;
-  if (type == 0 || type > vardlink::kJournalTypeCount) return false;
+  if (type == 0 || type > vardlink::protocol::kJournalTypeCount) return false;
   if (type == 7 && n == (block[2] & 0x0F) * 6 + 3) return true;
-  return n == vardlink::JournalRecordLength[type - 1] + 1;
+  return n == vardlink::protocol::JournalRecordLength[type - 1] + 1;
 }
 
 // Requests the journal and takes records until the end block; the count.
 int ReferenceFetch(int fd) {
-  const Bytes request = Frame({vardlink::kJournalMarker, 0x00, 0x00});
+  const Bytes request = Frame({vardlink::protocol::kJournalMarker, 0x00, 0x00});
   WriteByte(fd, kSoh);
   if (AwaitReply(fd, kAck, kNak) != kAck) return -1;
   tcflush(fd, TCIFLUSH);

@@ -28,7 +28,7 @@ set(MINGW_TRIPLET ${VARDLINK_MINGW_ARCH}-w64-mingw32)
 # The POSIX thread model: GoogleTest needs std::mutex, which GCC 12's win32
 # model lacks. Everything is linked statically, so no thread DLL is needed;
 # vardlink.dll links none of the thread runtime at all, which would stay
-# behind at each unload (serial_link/src/win32_runtime.cpp).
+# behind at each unload (serial_link/src/win32/win32_runtime.cpp).
 find_program(MINGW_CXX NAMES ${MINGW_TRIPLET}-g++-posix ${MINGW_TRIPLET}-g++ REQUIRED NO_CACHE)
 find_program(MINGW_CC NAMES ${MINGW_TRIPLET}-gcc-posix ${MINGW_TRIPLET}-gcc REQUIRED NO_CACHE)
 set(CMAKE_C_COMPILER ${MINGW_CC})

@@ -9,25 +9,21 @@
 #include <string_view>
 #include <utility>
 
-#include "block_exchange.h"
-#include "control_bytes.h"
-#include "journal.h"
+#include "protocol.h"
 
 namespace vregister {
 namespace {
 
-namespace ctl = vardlink::ctl;
+namespace protocol = vardlink::protocol;
 
 // Longest pause between the bytes of one frame from the host.
 constexpr int kByteWaitMs = 1000;
 // How often an idle register looks whether the host has closed its port.
 constexpr int kIdleTickMs = 200;
-// The call frame after its STX: "CaLlEcR", then the station address.
-constexpr std::string_view kCallLetters = "CaLlEcR";
 constexpr uint8_t kEndOfJournal[] = {0x00, 0x00};
 // The host's reply wait takes this many stray bytes and still finds the
 // answer after them.
-constexpr int kNoiseBytes = vardlink::kReplyReads - 1;
+constexpr int kNoiseBytes = protocol::kReplyReads - 1;
 constexpr uint8_t kNoiseByte = 0x55;
 constexpr uint8_t kTypeMask = 0x1F;
 constexpr uint8_t kNotMarker = 'G';
@@ -60,18 +56,18 @@ bool CashRegister::Run() {
     const int value = Next(-1);
     if (value == kStop) return !gone_;
     if (value == kHostLeft) continue;
-    if (options_.address && !selected_ && value != ctl::kStx) {
+    if (options_.address && !selected_ && value != protocol::kStx) {
       Unexpected(value, "from host, station not called");
       continue;
     }
     switch (value) {
-      case ctl::kSoh:
+      case protocol::kSoh:
         ReceiveBlock();
         break;
-      case ctl::kStx:
+      case protocol::kStx:
         StationCall();
         break;
-      case ctl::kEot:
+      case protocol::kEot:
         Release();
         break;
       default:
@@ -174,16 +170,16 @@ void CashRegister::Answer(const Bytes& bytes, const std::string& name, const std
 }
 
 void CashRegister::ReceiveBlock() {
-  log_.Entry("SOH", "from host", {ctl::kSoh});
+  log_.Entry("SOH", "from host", {protocol::kSoh});
   if (FaultNow(Fault::kNoAck)) {
     log_.Entry("no answer", "fault no-ack", {});
     return;
   }
   if (FaultNow(Fault::kNakSoh)) {
-    Answer({ctl::kNak}, "NAK", "to host, fault nak-soh");
+    Answer({protocol::kNak}, "NAK", "to host, fault nak-soh");
     return;
   }
-  Answer({ctl::kAck}, "ACK", "to host");
+  Answer({protocol::kAck}, "ACK", "to host");
 
   Bytes frame;
   const int length = Next(kByteWaitMs);
@@ -206,26 +202,26 @@ void CashRegister::ReceiveBlock() {
   }
   const Bytes data(frame.begin() + 1, frame.end() - 1);
   const char* fault = nullptr;
-  if (length == 0 || length > vardlink::kMaxReceiveLength)
+  if (length == 0 || length > protocol::kMaxReceiveLength)
     fault = "from host, length out of range";
   else if (CheckByte(Bytes(frame.begin(), frame.end() - 1)) != frame.back())
     fault = "from host, wrong check byte";
   if (fault) {
     log_.Entry("bad block", fault, frame);
-    Answer({ctl::kNak}, "NAK", "to host");
+    Answer({protocol::kNak}, "NAK", "to host");
     return;
   }
-  const bool request = data == Bytes{vardlink::kJournalMarker, 0x00, 0x00};
+  const bool request = data == Bytes{protocol::kJournalMarker, 0x00, 0x00};
   log_.Entry("block",
              request ? "from host, journal request"
                      : "from host, " + std::to_string(data.size()) + " data bytes",
              frame);
   if (FaultNow(Fault::kNakFrame)) {
-    Answer({ctl::kNak}, "NAK", "to host, fault nak-frame");
+    Answer({protocol::kNak}, "NAK", "to host, fault nak-frame");
     return;
   }
   if (!request) received_.Add(data);
-  Answer({ctl::kAck}, "ACK", "to host");
+  Answer({protocol::kAck}, "ACK", "to host");
   if (request) OfferJournal();
 }
 
@@ -234,7 +230,7 @@ void CashRegister::OfferJournal() {
   for (size_t i = 0; i < journal_.size() && !stopped_; ++i) {
     const Bytes& record = journal_[i];
     Bytes block(record.size() + 1);
-    block[0] = vardlink::kJournalMarker;
+    block[0] = protocol::kJournalMarker;
     std::copy(record.begin(), record.end(), block.begin() + 1);
     std::string detail =
         "to host, type " + std::to_string(RecordType(record)) + ", " + std::to_string(i + 1) + of;
@@ -255,15 +251,15 @@ void CashRegister::OfferJournal() {
 }
 
 bool CashRegister::Offer(Bytes block, const std::string& name, const std::string& detail) {
-  Answer({ctl::kSoh}, "SOH", "to host, offering a block");
+  Answer({protocol::kSoh}, "SOH", "to host, offering a block");
   const int reply = Next(-1);
   if (reply < 0) return false;
-  if (reply != ctl::kAck) {
+  if (reply != protocol::kAck) {
     log_.Entry("offer not taken", "from host, no ACK to SOH", {static_cast<uint8_t>(reply)});
     PushBack(reply);
     return false;
   }
-  log_.Entry("ACK", "from host", {ctl::kAck});
+  log_.Entry("ACK", "from host", {protocol::kAck});
 
   Bytes frame(block.size() + 1);
   frame[0] = static_cast<uint8_t>(block.size());
@@ -282,12 +278,12 @@ bool CashRegister::Offer(Bytes block, const std::string& name, const std::string
 
   const int answer = Next(-1);
   if (answer < 0) return false;
-  if (answer == ctl::kAck) {
-    log_.Entry("ACK", "from host", {ctl::kAck});
+  if (answer == protocol::kAck) {
+    log_.Entry("ACK", "from host", {protocol::kAck});
     return true;
   }
-  if (answer == ctl::kNak) {
-    log_.Entry("NAK", "from host, block refused", {ctl::kNak});
+  if (answer == protocol::kNak) {
+    log_.Entry("NAK", "from host, block refused", {protocol::kNak});
   } else {
     log_.Entry("block not taken", "from host, no ACK to the block", {static_cast<uint8_t>(answer)});
     PushBack(answer);
@@ -296,19 +292,19 @@ bool CashRegister::Offer(Bytes block, const std::string& name, const std::string
 }
 
 void CashRegister::StationCall() {
-  Bytes frame{ctl::kStx};
-  while (frame.size() < 1 + kCallLetters.size() + 1) {
+  Bytes frame{protocol::kStx};
+  while (frame.size() < size_t{protocol::kCallFrameSize}) {
     const int value = Next(kByteWaitMs);
     if (value == kStop || value == kHostLeft) return;
     if (value == kTimeout) break;
     const size_t at = frame.size() - 1;
-    if (at < kCallLetters.size() && value != static_cast<uint8_t>(kCallLetters[at])) {
+    if (at < protocol::kCallLetters.size() && value != protocol::kCallLetters[at]) {
       PushBack(value);  // perhaps the start of the next exchange
       break;
     }
     frame.push_back(static_cast<uint8_t>(value));
   }
-  if (frame.size() != 1 + kCallLetters.size() + 1) {
+  if (frame.size() != size_t{protocol::kCallFrameSize}) {
     log_.Entry("unexpected", "from host, not a station call", frame);
     return;
   }
@@ -328,21 +324,21 @@ void CashRegister::StationCall() {
     log_.Entry("no answer", "fault no-ack", {});
     return;
   }
-  Answer({ctl::kAck}, "ACK", "to host");
+  Answer({protocol::kAck}, "ACK", "to host");
 }
 
 void CashRegister::Release() {
   if (!options_.address) {
-    log_.Entry("release", "from host, not answered: no --address", {ctl::kEot});
+    log_.Entry("release", "from host, not answered: no --address", {protocol::kEot});
     return;
   }
-  log_.Entry("release", "from host", {ctl::kEot});
+  log_.Entry("release", "from host", {protocol::kEot});
   selected_ = false;
   if (FaultNow(Fault::kNoAck)) {
     log_.Entry("no answer", "fault no-ack", {});
     return;
   }
-  Answer({ctl::kEot}, "EOT", "to host");
+  Answer({protocol::kEot}, "EOT", "to host");
 }
 
 void CashRegister::Unexpected(int first, const std::string& why) {
@@ -350,7 +346,7 @@ void CashRegister::Unexpected(int first, const std::string& why) {
   // Whatever follows at once, up to the next byte that starts an exchange.
   while (bytes.size() < 64 && !pending_.empty()) {
     const uint8_t next = pending_.front();
-    if (next == ctl::kSoh || next == ctl::kStx || next == ctl::kEot) break;
+    if (next == protocol::kSoh || next == protocol::kStx || next == protocol::kEot) break;
     bytes.push_back(next);
     pending_.pop_front();
   }

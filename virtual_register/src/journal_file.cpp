@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "journal.h"
+#include "protocol.h"
 
 namespace vregister {
 namespace {
@@ -46,10 +46,10 @@ int RecordType(const Bytes& record) {
 
 std::string RecordFault(const Bytes& record) {
   const int type = RecordType(record);
-  if (type == 0 || type > vardlink::kJournalTypeCount)
+  if (type == 0 || type > vardlink::protocol::kJournalTypeCount)
     return "record type " + std::to_string(type) + " is not 1 to " +
-           std::to_string(vardlink::kJournalTypeCount);
-  const size_t length = vardlink::JournalRecordLength[type - 1];
+           std::to_string(vardlink::protocol::kJournalTypeCount);
+  const size_t length = vardlink::protocol::JournalRecordLength[type - 1];
   if (type == kVariableType && record.size() >= 2 &&
       record.size() == static_cast<size_t>((record[1] & kEntryCountMask) * kEntrySize + 2))
     return "";

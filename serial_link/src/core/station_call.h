@@ -4,11 +4,12 @@
 
 #include <cstdint>
 
+#include "protocol.h"
+
 namespace vardlink {
 
 // STX, "CaLlEcR", station address (the last one called; 0 at load).
-inline constexpr int kCallFrameSize = 9;
-extern uint8_t CallEcrFrame[kCallFrameSize];
+extern uint8_t CallEcrFrame[protocol::kCallFrameSize];
 
 // RS485_CallECR and RS485_CloseECR.
 int32_t CallStation(int32_t address);

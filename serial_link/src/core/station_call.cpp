@@ -3,12 +3,13 @@
 // the station's answer.
 #include "station_call.h"
 
-#include "control_bytes.h"
 #include "port_core.h"
+#include "protocol.h"
 
 namespace vardlink {
 
-uint8_t CallEcrFrame[kCallFrameSize] = {ctl::kStx, 'C', 'a', 'L', 'l', 'E', 'c', 'R', 0x00};
+uint8_t CallEcrFrame[protocol::kCallFrameSize] = {
+    protocol::kStx, 'C', 'a', 'L', 'l', 'E', 'c', 'R', 0x00};
 
 namespace {
 
@@ -23,14 +24,14 @@ int32_t AnswerIs(uint8_t expected) {
 int32_t CallStation(int32_t address) {
   PurgeReceived();  // what came earlier is not the answer
   CallEcrFrame[kAddressOffset] = static_cast<uint8_t>(address);
-  WriteBytes(CallEcrFrame, kCallFrameSize);
-  return AnswerIs(ctl::kAck);
+  WriteBytes(CallEcrFrame, protocol::kCallFrameSize);
+  return AnswerIs(protocol::kAck);
 }
 
 int32_t ReleaseStation() {
   PurgeReceived();  // what came earlier is not the answer
-  WriteByte(ctl::kEot);
-  return AnswerIs(ctl::kEot);
+  WriteByte(protocol::kEot);
+  return AnswerIs(protocol::kEot);
 }
 
 }  // namespace vardlink

@@ -5,18 +5,18 @@
 
 #include <cstring>
 
-#include "control_bytes.h"
 #include "port_core.h"
 #include "port_state.h"
+#include "protocol.h"
 
 namespace vardlink {
 namespace {
 
-// Sends SOH until the peer answers ACK; false after kAnnounceAttempts.
+// Sends SOH until the peer answers ACK; false after protocol::kAnnounceAttempts.
 bool Announce() {
-  for (int attempt = 0; attempt < kAnnounceAttempts; ++attempt) {
-    WriteByte(ctl::kSoh);
-    if (AwaitReply(ctl::kAck, ctl::kNak) == ctl::kAck) return true;
+  for (int attempt = 0; attempt < protocol::kAnnounceAttempts; ++attempt) {
+    WriteByte(protocol::kSoh);
+    if (AwaitReply(protocol::kAck, protocol::kNak) == protocol::kAck) return true;
   }
   return false;
 }
@@ -27,7 +27,7 @@ bool ReceiveBytes(uint8_t* buffer, int count, uint8_t& sum) {
   for (int i = 0; i < count; ++i) {
     const int16_t value = ReadOneByte();
     if (value < 0) {
-      WriteByte(ctl::kNak);
+      WriteByte(protocol::kNak);
       return false;
     }
     buffer[i] = static_cast<uint8_t>(value);
@@ -40,7 +40,7 @@ bool ReceiveBytes(uint8_t* buffer, int count, uint8_t& sum) {
 
 int16_t AwaitReply(uint8_t first, uint8_t second) {
   int16_t value = -1;
-  for (int read = 0; read < kReplyReads; ++read) {
+  for (int read = 0; read < protocol::kReplyReads; ++read) {
     value = ReadOneByte();
     if (value == first || value == second) break;
   }
@@ -48,7 +48,7 @@ int16_t AwaitReply(uint8_t first, uint8_t second) {
 }
 
 int32_t SendBlock(const uint8_t* data, uint8_t length) {
-  if (length == 0 || length > kMaxSendLength) return 0;
+  if (length == 0 || length > protocol::kMaxSendLength) return 0;
   if (!Announce()) return 0;
   PurgeReceived();
 
@@ -60,22 +60,22 @@ int32_t SendBlock(const uint8_t* data, uint8_t length) {
   frame[length + 1] = static_cast<uint8_t>(-sum);
   WriteBytes(frame, length + 2);
 
-  return AwaitReply(ctl::kAck, ctl::kNak) == ctl::kAck ? ctl::kAck : 0;
+  return AwaitReply(protocol::kAck, protocol::kNak) == protocol::kAck ? protocol::kAck : 0;
 }
 
 int32_t ReceiveBlock(uint8_t* buffer) {
   if (!JournalRequested) return 0;
-  if (AwaitReply(ctl::kSoh, ctl::kNak) != ctl::kSoh) return 0;
+  if (AwaitReply(protocol::kSoh, protocol::kNak) != protocol::kSoh) return 0;
   PurgeReceived();
-  WriteByte(ctl::kAck);
+  WriteByte(protocol::kAck);
 
   const int16_t length = ReadOneByte();
-  if (length < 1 || length > kMaxReceiveLength) return 0;
+  if (length < 1 || length > protocol::kMaxReceiveLength) return 0;
   uint8_t sum = static_cast<uint8_t>(length);
   // The data bytes, then the check byte as received.
   if (!ReceiveBytes(buffer, length + 1, sum)) return 0;
   if (sum != 0) return 0;
-  WriteByte(ctl::kAck);
+  WriteByte(protocol::kAck);
   return length;
 }
 
