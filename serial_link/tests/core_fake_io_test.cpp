@@ -55,7 +55,7 @@ TEST_F(FakeIo, PartialWritesContinueAtTheFirstUnsentByte) {
   ASSERT_EQ(writes.size(), std::size(expected));
   for (size_t i = 0; i < writes.size(); ++i) {
     EXPECT_EQ(writes[i].bytes, Bytes(data.get() + expected[i].offset, data.get() + 10)) << i;
-    EXPECT_EQ(writes[i].args[1], static_cast<int64_t>(expected[i].count)) << i;
+    EXPECT_EQ(writes[i].args[0], static_cast<int64_t>(expected[i].count)) << i;
   }
   EXPECT_EQ(fake.Sent(), Bytes(data.get(), data.get() + 10));
 }
@@ -118,7 +118,7 @@ TEST_F(FakeIo, StringCountsNegativeZeroAndNull) {
   const auto writes = fake.CallsNamed("Write");
   ASSERT_EQ(writes.size(), 4u);  // one write each; a zero count still writes once
   EXPECT_EQ(writes[0].bytes, (Bytes{'a', 'b'}));
-  for (size_t i = 1; i < 4; ++i) EXPECT_EQ(writes[i].args[1], 0) << i;
+  for (size_t i = 1; i < 4; ++i) EXPECT_EQ(writes[i].args[0], 0) << i;
 }
 
 TEST_F(FakeIo, Rs485PausesWrapEachCallOnceAfterTheBytesHaveLeft) {
@@ -143,15 +143,14 @@ TEST_F(FakeIo, NoPausesOutsideRs485Mode) {
   EXPECT_EQ(fake.Names(), (Names{"Write", "Write"}));
 }
 
-TEST_F(FakeIo, ReadByteClearsErrorsThenReadsOneByte) {
+TEST_F(FakeIo, ReadByteReadsOneByteAtATimeAsAnUnsignedValue) {
   Open();
   fake.PeerSends({0xFF, 0x00, 0x80});
   EXPECT_EQ(ReadByte(), 255);
   EXPECT_EQ(ReadByte(), 0);
   EXPECT_EQ(ReadByte(), 128);
   EXPECT_EQ(ReadByte(), -1);  // nothing within the time-out
-  EXPECT_EQ(fake.Names(), (Names{"ClearErrors", "ReadOne", "ClearErrors", "ReadOne", "ClearErrors",
-                                 "ReadOne", "ClearErrors", "ReadOne"}));
+  EXPECT_EQ(fake.Names(), (Names{"ReadOne", "ReadOne", "ReadOne", "ReadOne"}));
   fake.read_fails = true;
   fake.PeerSends({0x41});
   EXPECT_EQ(ReadByte(), -1);
