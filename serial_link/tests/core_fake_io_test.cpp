@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fake_platform.h"
+#include "port_state.h"
 #include "vardlink.h"
 
 namespace vardlink::test {
@@ -58,6 +59,20 @@ TEST_F(FakeIo, PartialWritesContinueAtTheFirstUnsentByte) {
     EXPECT_EQ(writes[i].args[0], static_cast<int64_t>(expected[i].count)) << i;
   }
   EXPECT_EQ(fake.Sent(), Bytes(data.get(), data.get() + 10));
+}
+
+// A host's presenter may close the port while the call that failed is still
+// inside it: the close does not wait for that call, and the port goes once
+// the call has left.
+TEST_F(FakeIo, APresenterThatClosesThePortEndsItWithoutWaiting) {
+  Open();
+  VardlinkSetMessagePresenter([](const char*, const char*) { CloseCom232(); });
+  fake.writes = {{0, true}};
+  EXPECT_FALSE(SendByte(0x41));
+  EXPECT_TRUE(fake.CallsNamed("Sleep").empty());
+  EXPECT_EQ(fake.CallsNamed("Close").size(), 1u);
+  EXPECT_FALSE(SendByte(0x42));
+  EXPECT_EQ(ComHandle, kInvalidHandle);
 }
 
 TEST_F(FakeIo, AWriteFailureEndsTheLoop) {

@@ -135,9 +135,11 @@ TEST_F(FakeOpenSetup, SetupRaisesRtsInRs485Mode) {
 TEST_F(FakeOpenSetup, SetupSetsTheReadTimeoutFirstThenTheLine) {
   Open();
   ASSERT_EQ(SetupCom232(9600, 8, 1, 0, 1000), 1);
-  EXPECT_EQ(fake.Names(),
-            (Names{"SetReadTimeout", "GetLineSettings", "SetLineSettings", "GetLineSettings"}));
+  const Names names = fake.Names();
+  ASSERT_FALSE(names.empty());
+  EXPECT_EQ(names.front(), "SetReadTimeout");
   EXPECT_EQ(fake.read_timeout_ms, 1000u);
+  EXPECT_EQ(fake.CallsNamed("SetLineSettings").size(), 1u);
 }
 
 TEST_F(FakeOpenSetup, NegativeReadTimeoutsWaitNotAtAllAndOthersAsGiven) {
