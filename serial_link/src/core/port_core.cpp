@@ -75,7 +75,6 @@ class PortInUse {
 
   explicit operator bool() const { return port_ != nullptr; }
   Port* operator->() const { return port_; }
-  Port* get() const { return port_; }
 
  private:
   Port* port_;
@@ -86,6 +85,11 @@ class PortInUse {
 int open_port_number = 0;
 std::atomic<uint32_t> open_count = 0;
 std::atomic<bool> gone_shown = false;
+
+// Keeps a failure's code as the thread's last error, as the system would.
+void NoteFailure(ErrorCode code) {
+  if (code != 0) ActiveSystem().SetLastError(code);
+}
 
 // A write that failed: what the operator is told once the write has left
 // the port.
@@ -98,7 +102,7 @@ struct FailedWrite {
     code = error;
     open = open_count.load();
     device = port->Device();
-    ActiveSystem().SetLastError(error);
+    NoteFailure(error);
   }
   // The first since the open tells the operator, unless the port was closed
   // meanwhile.
@@ -113,11 +117,6 @@ struct FailedWrite {
 bool RunsAsAsked(const LineSettings& asked, const LineSettings& in_force) {
   return asked.baud_rate == in_force.baud_rate && asked.byte_size == in_force.byte_size &&
          asked.parity == in_force.parity && asked.stop_bits == in_force.stop_bits;
-}
-
-// Keeps a failure's code as the thread's last error, as the system would.
-void NoteFailure(ErrorCode code) {
-  if (code != 0) ActiveSystem().SetLastError(code);
 }
 
 void TraceWrite(const Transfer& transfer, const uint8_t* data) {
