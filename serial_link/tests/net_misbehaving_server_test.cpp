@@ -15,8 +15,8 @@
 #include <string>
 #include <thread>
 
-#include "net_socket.h"
-#include "net_transport.h"
+#include "socket_line.h"
+#include "network_transport.h"
 #include "presenter_recorder.h"
 #include "scripted_com_server.h"
 #include "vardlink.h"
@@ -184,12 +184,12 @@ TEST(NetMisbehavingServerCaps, HeldBytesStayWithinTheCaps) {
     ScriptedComServer server(c.script);
     std::string context;
     const std::unique_ptr<posix::Transport> transport =
-        posix::OpenNetworkTransport(c.scheme + server.Endpoint(), context);
+        net::OpenNetworkTransport(c.scheme + server.Endpoint(), context);
     ASSERT_TRUE(transport) << c.what;
     EXPECT_TRUE(c.call(*transport)) << c.what;
-    const auto& socket = dynamic_cast<const posix::SocketTransport&>(*transport);
-    EXPECT_LE(socket.Peak().received, posix::kReceiveCap) << c.what;
-    EXPECT_LE(socket.Peak().queued, posix::kQueueCap) << c.what;
+    const auto& socket = dynamic_cast<const net::SocketTransport&>(*transport);
+    EXPECT_LE(socket.Peak().received, net::kReceiveCap) << c.what;
+    EXPECT_LE(socket.Peak().queued, net::kQueueCap) << c.what;
     if (c.overflow) {
       EXPECT_EQ(socket.Overflow(), c.overflow) << c.what;
     }

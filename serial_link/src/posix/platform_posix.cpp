@@ -20,12 +20,12 @@
 #include <thread>
 
 #include "device_access.h"
-#include "net_transport.h"
+#include "network_transport.h"
 #include "net_url.h"
 #include "platform.h"
 #include "poll_deadline.h"
 #include "posix_port_name.h"
-#include "posix_transport.h"
+#include "transport.h"
 
 namespace vardlink {
 namespace {
@@ -80,7 +80,7 @@ Wait WaitFor(int fd, short events, Clock::time_point deadline, int wake_fd) {
 std::unique_ptr<posix::Transport> OpenTransport(const std::string& name,
                                                 std::string& error_context) {
   error_context.clear();
-  if (posix::IsNetworkName(name)) return posix::OpenNetworkTransport(name, error_context);
+  if (net::IsNetworkName(name)) return net::OpenNetworkTransport(name, error_context);
   return posix::OpenDeviceTransport(name, error_context);
 }
 
@@ -260,7 +260,7 @@ class PosixPlatform final : public Platform {
   PortDevice DeviceOf(Handle h) override {
     std::lock_guard lock(mutex_);
     if (!Known(h)) return {};
-    return {lookup_.device, posix::IsNetworkName(lookup_.device)};
+    return {lookup_.device, net::IsNetworkName(lookup_.device)};
   }
 
   PortLookup LastLookup() override {

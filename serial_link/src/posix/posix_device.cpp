@@ -17,7 +17,7 @@
 #include "posix_files.h"
 #include "posix_session.h"
 #include "posix_speed.h"
-#include "posix_transport.h"
+#include "transport.h"
 #include "table_lookup.h"
 
 namespace vardlink::posix {

@@ -8,11 +8,11 @@
 #include <cerrno>
 #include <cstring>
 
-#include "net_socket.h"
+#include "socket_line.h"
 #include "rfc2217.h"
 #include "table_lookup.h"
 
-namespace vardlink::posix {
+namespace vardlink::net {
 namespace {
 
 using rfc2217::Command;
@@ -195,4 +195,4 @@ std::unique_ptr<Transport> StartRfc2217(int fd, std::string& overflow) {
   return transport;
 }
 
-}  // namespace vardlink::posix
+}  // namespace vardlink::net

@@ -17,9 +17,12 @@
 #include <vector>
 
 #include "net_url.h"
-#include "posix_transport.h"
+#include "transport.h"
 
-namespace vardlink::posix {
+namespace vardlink::net {
+
+using posix::Progress;
+using posix::Transport;
 
 using NetClock = std::chrono::steady_clock;
 
@@ -115,4 +118,4 @@ class SocketTransport : public Transport {
 // for EPROTO `overflow` says what overflowed.
 std::unique_ptr<Transport> StartRfc2217(int fd, std::string& overflow);
 
-}  // namespace vardlink::posix
+}  // namespace vardlink::net

@@ -8,10 +8,10 @@
 #include <cerrno>
 #include <thread>
 
-#include "net_socket.h"
+#include "socket_line.h"
 #include "poll_deadline.h"
 
-namespace vardlink::posix {
+namespace vardlink::net {
 namespace {
 
 constexpr size_t kReceiveChunk = 16384;
@@ -147,7 +147,7 @@ bool SocketTransport::AwaitUntil(const std::function<bool()>& done, NetClock::ti
     const short events = queued_.empty() ? POLLIN : POLLIN | POLLOUT;
     // Ready, or hung up: the next turn finds out which.
     pollfd p{fd_, events, 0};
-    const int ready = PollUntil(&p, 1, deadline);
+    const int ready = posix::PollUntil(&p, 1, deadline);
     if (ready < 0) return false;
     if (ready == 0) {
       errno = ETIMEDOUT;
@@ -238,4 +238,4 @@ void SocketTransport::Close() {
   fd_ = -1;
 }
 
-}  // namespace vardlink::posix
+}  // namespace vardlink::net

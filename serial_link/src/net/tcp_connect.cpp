@@ -11,12 +11,12 @@
 #include <cerrno>
 #include <string>
 
-#include "net_socket.h"
-#include "net_transport.h"
+#include "socket_line.h"
+#include "network_transport.h"
 #include "poll_deadline.h"
 #include "posix_files.h"
 
-namespace vardlink::posix {
+namespace vardlink::net {
 namespace {
 
 // getaddrinfo's failures as errno values, for the one error text.
@@ -38,7 +38,7 @@ int ConnectOne(int fd, const addrinfo& a, NetClock::time_point deadline) {
   if (connect(fd, a.ai_addr, a.ai_addrlen) == 0) return 0;
   if (errno != EINPROGRESS && errno != EINTR) return errno;
   pollfd p{fd, POLLOUT, 0};
-  const int n = PollUntil(&p, 1, deadline);
+  const int n = posix::PollUntil(&p, 1, deadline);
   if (n < 0) return errno;
   if (n == 0) return ETIMEDOUT;
   int error = 0;
@@ -89,7 +89,7 @@ int ConnectTcp(const NetUrl& url, std::chrono::milliseconds timeout, std::string
   const int on = 1;
   setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);  // one byte is a message
   setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
-  return AboveStandardStreams(fd);
+  return posix::AboveStandardStreams(fd);
 }
 
 std::unique_ptr<Transport> OpenNetworkTransport(const std::string& url,
@@ -116,4 +116,4 @@ std::unique_ptr<Transport> OpenNetworkTransport(const std::string& url,
   return transport;
 }
 
-}  // namespace vardlink::posix
+}  // namespace vardlink::net

@@ -6,12 +6,14 @@
 #include <memory>
 #include <string>
 
-#include "posix_transport.h"
+#include "transport.h"
 
-namespace vardlink::posix {
+namespace vardlink::net {
+
+using posix::Transport;
 
 // Connects to `url`. Null with errno set on failure; `error_context` then
 // names what failed (HOST:PORT, or the URL itself when it is malformed).
 std::unique_ptr<Transport> OpenNetworkTransport(const std::string& url, std::string& error_context);
 
-}  // namespace vardlink::posix
+}  // namespace vardlink::net
