@@ -3,17 +3,16 @@
 // socket://HOST:PORT (raw TCP), behind the same transport as a terminal.
 #pragma once
 
-#include <memory>
 #include <string>
 
 #include "transport.h"
 
 namespace vardlink::net {
 
-using posix::Transport;
-
-// Connects to `url`. Null with errno set on failure; `error_context` then
-// names what failed (HOST:PORT, or the URL itself when it is malformed).
-std::unique_ptr<Transport> OpenNetworkTransport(const std::string& url, std::string& error_context);
+// Connects to `url` (bounded by kConnectTimeout over all the host's
+// addresses) and starts its protocol. On failure the context names what
+// failed: HOST:PORT, and what went wrong there when the errno cannot say it,
+// or the URL itself when it is malformed.
+posix::OpenedTransport OpenNetworkTransport(const std::string& url);
 
 }  // namespace vardlink::net

@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: MIT
+#include "socket_line.h"
+
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -8,11 +10,12 @@
 #include <cerrno>
 #include <thread>
 
-#include "socket_line.h"
-#include "poll_deadline.h"
-
 namespace vardlink::net {
 namespace {
+
+using posix::Attempt;
+using posix::Clock;
+using posix::Progress;
 
 constexpr size_t kReceiveChunk = 16384;
 constexpr std::chrono::milliseconds kSendDrainTimeout{1000};
@@ -24,54 +27,34 @@ std::string Kib(size_t cap) {
 
 }  // namespace
 
-SocketTransport::SocketTransport(int fd) : fd_(fd) {
-  settings_.baud_rate = 9600;
+SocketLine::SocketLine(int fd, ReceiveFilter* filter) : fd_(fd), filter_(filter) {
   received_.reserve(kReceiveChunk);
 }
 
-SocketTransport::~SocketTransport() {
+SocketLine::~SocketLine() {
   Close();
 }
 
-bool SocketTransport::GetLineSettings(LineSettings& s) {
-  std::lock_guard lock(mutex_);
-  s = settings_;
-  return true;
-}
-
-// The server's line is out of reach: what was asked stands as the port's.
-bool SocketTransport::SetLineSettings(const LineSettings& s) {
-  std::lock_guard lock(mutex_);
-  settings_ = s;
-  return true;
-}
-
-size_t SocketTransport::Absorb(const uint8_t* in, size_t count) {
-  received_.insert(received_.end(), in, in + count);
-  return count;
-}
-
-Progress SocketTransport::Fail(int error) {
+Attempt SocketLine::Fail(int error) {
   failure_ = error;
-  errno = error;
-  return Progress::kFailed;
+  return {Progress::kFailed, error};
 }
 
-void SocketTransport::NotePeak() {
+void SocketLine::NotePeak() {
   peak_.received = std::max(peak_.received, received_.size());
   peak_.queued = std::max(peak_.queued, queued_.size());
 }
 
-Progress SocketTransport::Receive(size_t limit, size_t* got) {
+Attempt SocketLine::Receive(size_t limit, size_t* got) {
   if (failure_ != 0) return Fail(failure_);
   if (read_position_ > 0) {  // what was read makes room
     received_.erase(received_.begin(), received_.begin() + static_cast<ptrdiff_t>(read_position_));
     read_position_ = 0;
   }
-  // Absorb never makes more data than it takes, nor more replies than
+  // The filter never makes more data than it takes, nor more replies than
   // RepliesPerByte() for each byte: a receive of `limit` bytes keeps both caps.
   limit = std::min({limit, kReceiveChunk, kReceiveCap - received_.size()});
-  if (const size_t per_byte = RepliesPerByte(); per_byte > 0)
+  if (const size_t per_byte = filter_ ? filter_->RepliesPerByte() : 0; per_byte > 0)
     limit = std::min(limit, (kQueueCap - queued_.size()) / per_byte);
   if (limit == 0) {
     overflow_ = received_.size() >= kReceiveCap
@@ -83,38 +66,38 @@ Progress SocketTransport::Receive(size_t limit, size_t* got) {
   for (;;) {
     const ssize_t n = recv(fd_, chunk, limit, MSG_DONTWAIT);
     if (n > 0) {
-      if (got) *got = static_cast<size_t>(n);
-      size_t used = 0;
-      while (used < static_cast<size_t>(n))
-        used += Absorb(chunk + used, static_cast<size_t>(n) - used);
+      const auto count = static_cast<size_t>(n);
+      if (got) *got = count;
+      if (!filter_) {
+        received_.insert(received_.end(), chunk, chunk + count);
+      } else {
+        for (size_t used = 0; used < count;)
+          used += filter_->Absorb(chunk + used, count - used, received_, queued_);
+      }
       NotePeak();
-      return Progress::kDone;
+      return {};
     }
     if (n == 0) return Fail(ECONNRESET);  // closed by the server
     if (errno == EINTR) continue;
-    if (errno == EAGAIN || errno == EWOULDBLOCK) return Progress::kWouldBlock;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) return {Progress::kWouldBlock};
     return Fail(errno);
   }
 }
 
-bool SocketTransport::Enqueue(const std::vector<uint8_t>& bytes) {
-  if (failure_ != 0) {
-    Fail(failure_);
-    return false;
-  }
+int SocketLine::Enqueue(const Bytes& bytes) {
+  if (failure_ != 0) return failure_;
   if (queued_.size() + bytes.size() > kQueueCap) {
     overflow_ = Kib(kQueueCap) + " of requests that the server does not read";
-    Fail(EPROTO);
-    return false;
+    return Fail(EPROTO).error;
   }
   queued_.insert(queued_.end(), bytes.begin(), bytes.end());
   NotePeak();
-  return true;
+  return 0;
 }
 
-Progress SocketTransport::SendQueued() {
+Attempt SocketLine::SendQueued() {
   size_t sent = 0;
-  Progress progress = Progress::kDone;
+  Attempt attempt;
   while (sent < queued_.size()) {
     const ssize_t n =
         send(fd_, queued_.data() + sent, queued_.size() - sent, MSG_DONTWAIT | MSG_NOSIGNAL);
@@ -123,115 +106,99 @@ Progress SocketTransport::SendQueued() {
       continue;
     }
     if (errno == EINTR) continue;
-    progress = errno == EAGAIN || errno == EWOULDBLOCK ? Progress::kWouldBlock : Fail(errno);
+    attempt =
+        errno == EAGAIN || errno == EWOULDBLOCK ? Attempt{Progress::kWouldBlock} : Fail(errno);
     break;
   }
   queued_.erase(queued_.begin(), queued_.begin() + static_cast<ptrdiff_t>(sent));
-  return progress;
+  return attempt;
 }
 
-bool SocketTransport::AwaitUntil(const std::function<bool()>& done, NetClock::time_point deadline) {
+int SocketLine::AwaitUntil(const std::function<bool()>& done, Clock::time_point deadline) {
   for (;;) {
-    const Progress sending = SendQueued();
-    if (sending == Progress::kFailed) return false;
-    if (sending == Progress::kDone && done()) return true;
+    const Attempt sending = SendQueued();
+    if (sending.progress == Progress::kFailed) return sending.error;
+    if (sending.progress == Progress::kDone && done()) return 0;
     // Every turn: a server that never lets the socket run dry must not
     // stretch the wait.
-    if (NetClock::now() >= deadline) {
-      errno = ETIMEDOUT;
-      return false;
-    }
-    const Progress receiving = Receive();
-    if (receiving == Progress::kFailed) return false;
-    if (receiving == Progress::kDone) continue;
+    if (Clock::now() >= deadline) return ETIMEDOUT;
+    const Attempt receiving = Receive();
+    if (receiving.progress == Progress::kFailed) return receiving.error;
+    if (receiving.progress == Progress::kDone) continue;
     const short events = queued_.empty() ? POLLIN : POLLIN | POLLOUT;
     // Ready, or hung up: the next turn finds out which.
     pollfd p{fd_, events, 0};
     const int ready = posix::PollUntil(&p, 1, deadline);
-    if (ready < 0) return false;
-    if (ready == 0) {
-      errno = ETIMEDOUT;
-      return false;
-    }
+    if (ready < 0) return errno;
+    if (ready == 0) return ETIMEDOUT;
   }
 }
 
-void SocketTransport::DiscardReceived() {
+void SocketLine::DiscardReceived() {
   received_.clear();
   read_position_ = 0;
 }
 
-bool SocketTransport::DrainSocket() {
+int SocketLine::DrainSocket() {
   int waiting = 0;
   if (ioctl(fd_, FIONREAD, &waiting) != 0) waiting = 0;
   for (auto left = static_cast<size_t>(std::max(waiting, 0)); left > 0;) {
     size_t got = 0;
-    const Progress p = Receive(left, &got);
+    const Attempt attempt = Receive(left, &got);
     DiscardReceived();
-    if (p == Progress::kWouldBlock) return true;
-    if (p == Progress::kFailed) return false;
+    if (attempt.progress != Progress::kDone) return attempt.error;
     left -= got;
   }
-  return true;
+  return 0;
 }
 
-Progress SocketTransport::TryReadOne(uint8_t& byte) {
-  std::lock_guard lock(mutex_);
-  // Bytes that carry no data (a protocol's commands) are taken up to
-  // kReceiveCap a call; then the wait goes back to the caller, whose deadline
-  // counts, however fast the server sends them.
+Attempt SocketLine::TakeByte(uint8_t& byte) {
   for (size_t taken = 0; read_position_ == received_.size();) {
-    if (taken >= kReceiveCap) return Progress::kWouldBlock;
-    if (!queued_.empty() && SendQueued() == Progress::kFailed) return Progress::kFailed;
+    if (taken >= kReceiveCap) return {Progress::kWouldBlock};
+    if (!queued_.empty()) {
+      if (const Attempt sending = SendQueued(); sending.progress == Progress::kFailed)
+        return sending;
+    }
     size_t got = 0;
-    if (const Progress p = Receive(SIZE_MAX, &got); p != Progress::kDone) return p;
+    if (const Attempt attempt = Receive(SIZE_MAX, &got); attempt.progress != Progress::kDone)
+      return attempt;
     taken += got;
   }
   byte = received_[read_position_++];
   if (read_position_ == received_.size()) DiscardReceived();
-  return Progress::kDone;
+  return {};
 }
 
-Progress SocketTransport::ReadyToWrite() {
+Attempt SocketLine::ReadyToWrite() {
   if (failure_ != 0) return Fail(failure_);
-  return queued_.empty() ? Progress::kDone : SendQueued();
+  return queued_.empty() ? Attempt{} : SendQueued();
 }
 
-Progress SocketTransport::TryWrite(const uint8_t* data, uint32_t count, uint32_t& written) {
-  std::lock_guard lock(mutex_);
-  written = 0;
-  if (const Progress p = ReadyToWrite(); p != Progress::kDone) return p;
+Attempt SocketLine::Send(const uint8_t* data, size_t count, size_t& sent) {
+  sent = 0;
   for (;;) {
     const ssize_t n = send(fd_, data, count, MSG_DONTWAIT | MSG_NOSIGNAL);
     if (n >= 0) {
-      written = static_cast<uint32_t>(n);
-      return Progress::kDone;
+      sent = static_cast<size_t>(n);
+      return {};
     }
     if (errno == EINTR) continue;
-    if (errno == EAGAIN || errno == EWOULDBLOCK) return Progress::kWouldBlock;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) return {Progress::kWouldBlock};
     return Fail(errno);
   }
 }
 
-bool SocketTransport::PurgeReceive() {
-  std::lock_guard lock(mutex_);
-  DiscardReceived();
-  return DrainSocket();
-}
-
-void SocketTransport::WaitSent() {
-  std::lock_guard lock(mutex_);
-  const auto deadline = NetClock::now() + kSendDrainTimeout;
+void SocketLine::WaitSent() {
+  const auto deadline = Clock::now() + kSendDrainTimeout;
   AwaitUntil([this] { return queued_.empty(); }, deadline);
   // Then until the peer has taken every byte off the socket.
   int unsent = 0;
-  while (ioctl(fd_, TIOCOUTQ, &unsent) == 0 && unsent > 0 && NetClock::now() < deadline) {
+  while (ioctl(fd_, TIOCOUTQ, &unsent) == 0 && unsent > 0 && Clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
 }
 
-void SocketTransport::Close() {
-  std::lock_guard lock(mutex_);
+void SocketLine::Close() {
   if (fd_ < 0) return;
   if (!queued_.empty() && failure_ == 0) SendQueued();
   close(fd_);

@@ -1,35 +1,28 @@
 // SPDX-License-Identifier: MIT
-// A TCP connection to a serial-port server as the POSIX backend's transport.
-// Bytes from the socket land in the transport's own buffer, from which
-// TryReadOne hands them out one at a time; bytes it must send besides the
-// data (Telnet replies, requests) wait in a queue that goes out first. Both
-// are capped: a server that sends more than the reader or a wait for its
-// answer takes, or does not read its replies, ends the line with EPROTO.
+// The socket under a network port: a connected non-blocking TCP socket, the
+// data bytes received and not yet read, and the bytes to send before any data
+// (a protocol's replies and requests). What arrives goes through the port's
+// ReceiveFilter on its way to the data. Both buffers are capped: a server
+// that sends more than the reader or a wait for its answer takes, or does not
+// read its replies, ends the line with EPROTO.
 #pragma once
 
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
-#include "net_url.h"
+#include "poll_deadline.h"
 #include "transport.h"
 
 namespace vardlink::net {
 
-using posix::Progress;
-using posix::Transport;
+using Bytes = std::vector<uint8_t>;
 
-using NetClock = std::chrono::steady_clock;
-
-// The bound on one connect, over every address the host name has.
-inline constexpr std::chrono::milliseconds kConnectTimeout{5000};
-// The bound on each wait for a server's answer (Telnet, COM-PORT settings).
-inline constexpr std::chrono::milliseconds kAnswerTimeout{1000};
 // The most data bytes held for the reader: what arrives while a wait for the
 // server's answer goes on stays here until it is read.
 inline constexpr size_t kReceiveCap = 64 * 1024;
@@ -37,27 +30,63 @@ inline constexpr size_t kReceiveCap = 64 * 1024;
 // socket itself takes.
 inline constexpr size_t kQueueCap = 64 * 1024;
 
-// A connected, non-blocking TCP socket at descriptor 3 or above, or -1 with
-// errno set (ETIMEDOUT after `timeout`).
-int ConnectTcp(const NetUrl& url, std::chrono::milliseconds timeout, std::string& lookup_problem);
+// The line settings a network port reports before its first set-up.
+inline constexpr LineSettings kInitialSettings{.baud_rate = 9600};
 
-// socket://: the bytes as they are; the line settings are the server's.
-class SocketTransport : public Transport {
+// Turns bytes from the socket into data bytes, for a protocol that sends
+// more than data.
+class ReceiveFilter {
  public:
-  explicit SocketTransport(int fd);
-  ~SocketTransport() override;
-  SocketTransport(const SocketTransport&) = delete;
-  SocketTransport& operator=(const SocketTransport&) = delete;
+  virtual ~ReceiveFilter() = default;
+  // Takes bytes from `in`: data bytes go to `data`, replies for the server to
+  // `replies`. Returns the count used, at least one: less than `count` stops
+  // the receiving so that the caller can look. Adds at most one data byte
+  // and RepliesPerByte() reply bytes for each byte it uses.
+  virtual size_t Absorb(const uint8_t* in, size_t count, Bytes& data, Bytes& replies) = 0;
+  virtual size_t RepliesPerByte() const = 0;
+};
 
-  int Descriptor() const override { return fd_; }
-  bool GetLineSettings(LineSettings& s) override;
-  // Accepts any settings and keeps the server's.
-  bool SetLineSettings(const LineSettings& s) override;
-  Progress TryReadOne(uint8_t& byte) override;
-  Progress TryWrite(const uint8_t* data, uint32_t count, uint32_t& written) override;
-  bool PurgeReceive() override;
-  void WaitSent() override;
-  void Close() override;
+// Every call but Descriptor(), Peak() and Overflow() with Lock() held. A
+// failure of the connection ends the line for good: every later call fails
+// with the same error.
+class SocketLine {
+ public:
+  // Takes `fd`; `filter` (null: the bytes as they are) outlives the line.
+  SocketLine(int fd, ReceiveFilter* filter);
+  ~SocketLine();
+  SocketLine(const SocketLine&) = delete;
+  SocketLine& operator=(const SocketLine&) = delete;
+
+  int Descriptor() const { return fd_; }
+  [[nodiscard]] std::unique_lock<std::mutex> Lock() { return std::unique_lock(mutex_); }
+
+  // One data byte without waiting. Bytes that carry no data are taken up to
+  // kReceiveCap a call; then kWouldBlock hands the wait back to the caller,
+  // whose deadline counts, however fast the server sends them.
+  posix::Attempt TakeByte(uint8_t& byte);
+  // Before a write: kDone once the queue is out on a standing connection.
+  posix::Attempt ReadyToWrite();
+  // One send of `count` bytes without waiting; `sent` gets the count taken.
+  posix::Attempt Send(const uint8_t* data, size_t count, size_t& sent);
+  // Queues `bytes` for the server: 0, or the error that ended the line
+  // (EPROTO past kQueueCap).
+  int Enqueue(const Bytes& bytes);
+  // Sends what is queued; kWouldBlock while some is left.
+  posix::Attempt SendQueued();
+  // Sends the queue and then receives until `done()` or `deadline`, which is
+  // looked at on every turn. 0, or the errno of a lost connection, a full
+  // buffer (EPROTO) or ETIMEDOUT.
+  int AwaitUntil(const std::function<bool()>& done, posix::Clock::time_point deadline);
+  // Discards every data byte received so far.
+  void DiscardReceived();
+  // Receives and discards what the socket holds now (not what arrives
+  // meanwhile): 0, or the error when the connection is gone.
+  int DrainSocket();
+  // Returns once the queue and the socket's own send buffer are out, or
+  // after a bound.
+  void WaitSent();
+  // Sends what is queued if it can, and closes the socket.
+  void Close();
 
   // The most bytes ever held for the reader and queued for the server.
   struct Held {
@@ -68,54 +97,24 @@ class SocketTransport : public Transport {
   // What overflowed, once the line has ended with EPROTO; else empty.
   const std::string& Overflow() const { return overflow_; }
 
- protected:
-  // Turns `count` bytes from the socket into data bytes in `received_`; a
-  // protocol also queues its replies in `queued_`. Returns the count used:
-  // less than `count` stops the reading so the caller can look.
-  virtual size_t Absorb(const uint8_t* in, size_t count);
-  // The most reply bytes that Absorb queues for each byte it takes.
-  virtual size_t RepliesPerByte() const { return 0; }
-
-  // One non-blocking receive of at most `limit` bytes into the buffer (`got`
-  // gets the count). kFailed (errno set) when the server has closed or reset
-  // the connection, or when the buffer or the queue has no room (EPROTO).
-  Progress Receive(size_t limit = SIZE_MAX, size_t* got = nullptr);
-  // Queues `bytes` for the server; fails the line (EPROTO) past kQueueCap.
-  bool Enqueue(const std::vector<uint8_t>& bytes);
-  // Ends the line for good with `error`; kFailed with errno set.
-  Progress Fail(int error);
-  // Sends what is queued; kWouldBlock while some is left.
-  Progress SendQueued();
-  // Before a write: kDone once the queue is out on a standing connection.
-  Progress ReadyToWrite();
-  // Sends the queue and then receives until `done()` or `deadline`, which is
-  // looked at on every turn. False with errno set on a lost connection, a
-  // full buffer (EPROTO) or ETIMEDOUT.
-  bool AwaitUntil(const std::function<bool()>& done, NetClock::time_point deadline);
-  // Discards every data byte received so far.
-  void DiscardReceived();
-  // Receives and discards what the socket holds now (not what arrives
-  // meanwhile); false when it is gone.
-  bool DrainSocket();
+ private:
+  // One non-blocking receive of at most `limit` bytes through the filter
+  // (`got` gets the count). kFailed when the server has closed or reset the
+  // connection, or when the buffer or the queue has no room (EPROTO).
+  posix::Attempt Receive(size_t limit = SIZE_MAX, size_t* got = nullptr);
+  // Ends the line for good with `error`.
+  posix::Attempt Fail(int error);
+  void NotePeak();
 
   std::mutex mutex_;
   std::atomic<int> fd_;  // read unlocked by Descriptor()
-  int failure_ = 0;      // the errno that ended the line
-  std::vector<uint8_t> received_;
+  ReceiveFilter* const filter_;
+  int failure_ = 0;  // the errno that ended the line
+  Bytes received_;
   size_t read_position_ = 0;
-  std::vector<uint8_t> queued_;
-  LineSettings settings_;
-
- private:
-  void NotePeak();
-
+  Bytes queued_;
   Held peak_;
   std::string overflow_;
 };
-
-// rfc2217:// (net_rfc2217.cpp): negotiates with the server on the open
-// connection `fd`; null with errno set when it does not agree in time, and
-// for EPROTO `overflow` says what overflowed.
-std::unique_ptr<Transport> StartRfc2217(int fd, std::string& overflow);
 
 }  // namespace vardlink::net

@@ -20,16 +20,18 @@
 #include <thread>
 
 #include "device_access.h"
-#include "network_transport.h"
 #include "net_url.h"
+#include "network_transport.h"
 #include "platform.h"
 #include "poll_deadline.h"
+#include "posix_device.h"
 #include "posix_port_name.h"
 #include "transport.h"
 
 namespace vardlink {
 namespace {
 
+using posix::Attempt;
 using posix::Clock;
 using posix::Progress;
 
@@ -74,14 +76,10 @@ Wait WaitFor(int fd, short events, Clock::time_point deadline, int wake_fd) {
 }
 
 // Opens the port named `name`: a device path, or rfc2217://HOST:PORT or
-// socket://HOST:PORT. Null with errno set on failure; `error_context` then
-// names what failed for the error text, or stays empty when the system's
-// text says enough.
-std::unique_ptr<posix::Transport> OpenTransport(const std::string& name,
-                                                std::string& error_context) {
-  error_context.clear();
-  if (net::IsNetworkName(name)) return net::OpenNetworkTransport(name, error_context);
-  return posix::OpenDeviceTransport(name, error_context);
+// socket://HOST:PORT.
+posix::OpenedTransport OpenTransport(const std::string& name) {
+  if (net::IsNetworkName(name)) return net::OpenNetworkTransport(name);
+  return posix::OpenDeviceTransport(name);
 }
 
 std::string Convert(const char* to, const char* from, const std::string& text) {
@@ -116,15 +114,15 @@ class PosixPlatform final : public Platform {
   Handle Open(int port_number) override {
     std::unique_lock lock(mutex_);
     CloseTransport(lock);
-    std::string context;
     const port_map::Resolution port = posix::PortName(port_number, lookup_.problems);
     lookup_.device = port.device;
     lookup_.origin = port_map::OriginName(port.origin);
     if (!port.source.empty()) lookup_.origin += " " + port.source;
-    transport_ = OpenTransport(port.device, context);
+    posix::OpenedTransport opened = OpenTransport(port.device);
+    transport_ = std::move(opened.transport);
     if (!transport_) {
-      failed_open_ = {errno, context, port};
-      return FailWith(errno, kInvalidHandle);
+      failed_open_ = {opened.failure.error, opened.failure.context, port};
+      return FailWith(opened.failure.error, kInvalidHandle);
     }
     failed_open_ = {};
     timeouts_ = Timeouts{};
@@ -153,14 +151,14 @@ class PosixPlatform final : public Platform {
   bool GetLineSettings(Handle h, LineSettings& s) override {
     std::lock_guard lock(mutex_);
     if (!Known(h)) return false;
-    if (!transport_->GetLineSettings(s)) return FailWith(errno, false);
+    if (const int error = transport_->GetLineSettings(s); error != 0) return FailWith(error, false);
     return true;
   }
 
   bool SetLineSettings(Handle h, const LineSettings& s) override {
     std::lock_guard lock(mutex_);
     if (!Known(h)) return false;
-    if (!transport_->SetLineSettings(s)) return FailWith(errno, false);
+    if (const int error = transport_->SetLineSettings(s); error != 0) return FailWith(error, false);
     return true;
   }
 
@@ -171,9 +169,9 @@ class PosixPlatform final : public Platform {
     const uint64_t generation = generation_;
     std::optional<Clock::time_point> deadline;  // taken only when the queue is full
     for (;;) {
-      const Progress progress = transport_->TryWrite(data, count, written);
-      if (progress == Progress::kDone) return true;
-      if (progress == Progress::kFailed) return FailWith(errno, false);
+      const Attempt attempt = transport_->TryWrite(data, count, written);
+      if (attempt.progress == Progress::kDone) return true;
+      if (attempt.progress == Progress::kFailed) return FailWith(attempt.error, false);
       // The queue is full: wait for room, then report what went.
       if (!deadline) {
         deadline = Clock::now() + std::chrono::milliseconds(kWriteWaitMs);
@@ -194,12 +192,12 @@ class PosixPlatform final : public Platform {
     const uint64_t generation = generation_;
     std::optional<Clock::time_point> deadline;  // taken only when no byte is waiting
     for (;;) {
-      const Progress progress = transport_->TryReadOne(byte);
-      if (progress == Progress::kDone) {
+      const Attempt attempt = transport_->TryReadOne(byte);
+      if (attempt.progress == Progress::kDone) {
         got = 1;
         return true;
       }
-      if (progress == Progress::kFailed) return FailWith(errno, false);
+      if (attempt.progress == Progress::kFailed) return FailWith(attempt.error, false);
       if (!deadline) {
         deadline = Clock::now() + std::chrono::milliseconds(ReadWaitMs(timeouts_));
       } else if (Clock::now() >= *deadline) {
@@ -217,7 +215,7 @@ class PosixPlatform final : public Platform {
   bool PurgeReceive(Handle h) override {
     std::lock_guard lock(mutex_);
     if (!Known(h)) return false;
-    if (!transport_->PurgeReceive()) return FailWith(errno, false);
+    if (const int error = transport_->PurgeReceive(); error != 0) return FailWith(error, false);
     EndWaits();
     return true;
   }
