@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: MIT
-"""The library's sources form layers: each folder of src/ includes only the
-folders below it in LAYERS, and no header includes itself back through
-others. Prints every include that breaks this; exit 1 when there is one."""
+"""The library's sources form layers: each folder of src/ includes only from
+the folders LAYERS allows it, LAYERS itself has no cycle, and no file
+includes itself back through others. Prints every include that breaks this;
+exit 1 when there is one."""
 import pathlib
 import re
 import sys
@@ -12,19 +13,45 @@ LAYERS = {
     "protocol": set(),
     "text": set(),
     "core": {"protocol", "text"},
-    "port_map": {"net", "posix", "text"},
-    "net": {"core", "posix", "text"},
-    "posix": {"core", "net", "port_map", "text"},
-    "win32": {"core"},
+    "posix_io": {"core", "text"},
+    "net": {"core", "posix_io", "text"},
+    "port_map": {"net", "posix_io", "text"},
+    "posix": {"core", "net", "port_map", "posix_io", "text"},
+    "win32": {"core", "text"},
 }
-# Folders that must not include each other's headers at all, in either
-# direction, whatever LAYERS allows: the backends stay apart.
-APART = [("posix", "win32"), ("net", "win32")]
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 
 
+def layer_cycle():
+    """A cycle among the folders of LAYERS, or None."""
+    state = {}
+
+    def visit(folder, trail):
+        state[folder] = "open"
+        for below in sorted(LAYERS[folder]):
+            if state.get(below) == "open":
+                return trail[trail.index(below):] + [below]
+            if below not in state:
+                found = visit(below, trail + [below])
+                if found:
+                    return found
+        state[folder] = "done"
+        return None
+
+    for folder in sorted(LAYERS):
+        if folder not in state:
+            found = visit(folder, [folder])
+            if found:
+                return found
+    return None
+
+
 def main(src: pathlib.Path) -> int:
+    cycle = layer_cycle()
+    if cycle:
+        print("the layer table has a cycle: " + " -> ".join(cycle))
+        return 1
     files = {p.name: p for p in src.glob("*/*") if p.suffix in (".h", ".cpp")}
     problems = []
     graph = {}
@@ -42,8 +69,7 @@ def main(src: pathlib.Path) -> int:
             other = target.parent.name
             if other == folder:
                 continue
-            if other not in LAYERS.get(folder, set()) or (folder, other) in APART or (
-                other, folder) in APART:
+            if other not in LAYERS[folder]:
                 problems.append(f"{path.relative_to(src)} includes {target.relative_to(src)}: "
                                 f"{folder}/ may include only {sorted(LAYERS[folder]) or 'nothing'}")
     # Cycles among the headers.
