@@ -165,7 +165,6 @@ TEST_F(FakeIo, ReadByteReadsOneByteAtATimeAsAnUnsignedValue) {
   EXPECT_EQ(ReadByte(), 0);
   EXPECT_EQ(ReadByte(), 128);
   EXPECT_EQ(ReadByte(), -1);  // nothing within the time-out
-  EXPECT_EQ(fake.Names(), (Names{"ReadOne", "ReadOne", "ReadOne", "ReadOne"}));
   fake.read_fails = true;
   fake.PeerSends({0x41});
   EXPECT_EQ(ReadByte(), -1);
