@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fake_platform.h"
+#include "port_state.h"
 #include "vardlink.h"
 
 namespace vardlink::test {
@@ -55,9 +56,23 @@ TEST_F(FakeIo, PartialWritesContinueAtTheFirstUnsentByte) {
   ASSERT_EQ(writes.size(), std::size(expected));
   for (size_t i = 0; i < writes.size(); ++i) {
     EXPECT_EQ(writes[i].bytes, Bytes(data.get() + expected[i].offset, data.get() + 10)) << i;
-    EXPECT_EQ(writes[i].args[1], static_cast<int64_t>(expected[i].count)) << i;
+    EXPECT_EQ(writes[i].args[0], static_cast<int64_t>(expected[i].count)) << i;
   }
   EXPECT_EQ(fake.Sent(), Bytes(data.get(), data.get() + 10));
+}
+
+// A host's presenter may close the port while the call that failed is still
+// inside it: the close does not wait for that call, and the port goes once
+// the call has left.
+TEST_F(FakeIo, APresenterThatClosesThePortEndsItWithoutWaiting) {
+  Open();
+  VardlinkSetMessagePresenter([](const char*, const char*) { CloseCom232(); });
+  fake.writes = {{0, true}};
+  EXPECT_FALSE(SendByte(0x41));
+  EXPECT_TRUE(fake.CallsNamed("Sleep").empty());
+  EXPECT_EQ(fake.CallsNamed("Close").size(), 1u);
+  EXPECT_FALSE(SendByte(0x42));
+  EXPECT_EQ(ComHandle, kInvalidHandle);
 }
 
 TEST_F(FakeIo, AWriteFailureEndsTheLoop) {
@@ -118,7 +133,7 @@ TEST_F(FakeIo, StringCountsNegativeZeroAndNull) {
   const auto writes = fake.CallsNamed("Write");
   ASSERT_EQ(writes.size(), 4u);  // one write each; a zero count still writes once
   EXPECT_EQ(writes[0].bytes, (Bytes{'a', 'b'}));
-  for (size_t i = 1; i < 4; ++i) EXPECT_EQ(writes[i].args[1], 0) << i;
+  for (size_t i = 1; i < 4; ++i) EXPECT_EQ(writes[i].args[0], 0) << i;
 }
 
 TEST_F(FakeIo, Rs485PausesWrapEachCallOnceAfterTheBytesHaveLeft) {
@@ -143,15 +158,14 @@ TEST_F(FakeIo, NoPausesOutsideRs485Mode) {
   EXPECT_EQ(fake.Names(), (Names{"Write", "Write"}));
 }
 
-TEST_F(FakeIo, ReadByteClearsErrorsThenReadsOneByte) {
+TEST_F(FakeIo, ReadByteReadsOneByteAtATimeAsAnUnsignedValue) {
   Open();
   fake.PeerSends({0xFF, 0x00, 0x80});
   EXPECT_EQ(ReadByte(), 255);
   EXPECT_EQ(ReadByte(), 0);
   EXPECT_EQ(ReadByte(), 128);
   EXPECT_EQ(ReadByte(), -1);  // nothing within the time-out
-  EXPECT_EQ(fake.Names(), (Names{"ClearErrors", "ReadOne", "ClearErrors", "ReadOne", "ClearErrors",
-                                 "ReadOne", "ClearErrors", "ReadOne"}));
+  EXPECT_EQ(fake.Names(), (Names{"ReadOne", "ReadOne", "ReadOne", "ReadOne"}));
   fake.read_fails = true;
   fake.PeerSends({0x41});
   EXPECT_EQ(ReadByte(), -1);

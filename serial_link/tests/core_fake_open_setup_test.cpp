@@ -29,41 +29,47 @@ class FakeOpenSetup : public ::testing::Test {
   std::vector<Call> Messages() const { return fake.CallsNamed("ShowMessage"); }
 };
 
-TEST_F(FakeOpenSetup, OpenAsksForTheIndexedPortAndRecommendsQueues) {
+TEST_F(FakeOpenSetup, OpenAsksForTheIndexedPort) {
   EXPECT_EQ(OpenCom232(3), 7);
-  EXPECT_EQ(fake.Names(), (Names{"Open", "SetQueueSizes"}));
+  EXPECT_EQ(fake.Names(), (Names{"Open"}));
   EXPECT_EQ(fake.calls[0].args, (std::vector<int64_t>{4}));
-  EXPECT_EQ(fake.calls[1].args, (std::vector<int64_t>{7, 1024, 1024}));
   EXPECT_EQ(ComHandle, 7);
 }
 
 TEST_F(FakeOpenSetup, SecondOpenClosesTheFirstBeforeTrying) {
   Open();
-  fake.open_handle = 9;
   fake.open_error = 2;
   EXPECT_EQ(OpenCom232(1), -1);
-  EXPECT_EQ(fake.Names(), (Names{"Close", "Open", "ErrorText", "ShowMessage"}));
-  EXPECT_EQ(fake.calls[0].args[0], 7);
+  Names names = fake.Names();
+  std::erase(names, "EndWaits");
+  EXPECT_EQ(names, (Names{"Close", "Open", "ErrorText", "ShowMessage"}));
   EXPECT_EQ(ComHandle, kInvalidHandle);
   EXPECT_FALSE(SendByte(1));
 }
 
-TEST_F(FakeOpenSetup, FailedOpenShowsTheSystemTextOrTheCode) {
+// The backend's own text names the device and what helps; without one the
+// system's text for the code is shown. Either way the code becomes the
+// thread's last error, which a SetupCom232 then returns.
+TEST_F(FakeOpenSetup, FailedOpenShowsTheBackendsTextOrTheSystemsAndKeepsTheCode) {
   struct Case {
     uint32_t error;
-    std::string text, shown;
+    std::string failure_text, system_text, shown;
   };
-  for (const Case& c : {Case{2, "No such file or directory", "No such file or directory"},
-                        Case{1234, "", "Error 1234"}}) {
+  for (const Case& c :
+       {Case{2, "", "No such file or directory", "No such file or directory"},
+        Case{1234, "", "", "Error 1234"},
+        Case{13, "COM1 (/dev/ttyS0): Permission denied\nJoin the group dialout.", "",
+             "COM1 (/dev/ttyS0): Permission denied\nJoin the group dialout."}}) {
     fake.calls.clear();
     fake.open_error = c.error;
-    if (!c.text.empty()) fake.error_texts[c.error] = c.text;
+    fake.open_failure_text = c.failure_text;
+    if (!c.system_text.empty()) fake.error_texts[c.error] = c.system_text;
     EXPECT_EQ(OpenCom232(0), -1);
     ASSERT_EQ(Messages().size(), 1u);
     EXPECT_EQ(Messages()[0].title, "Error");
     EXPECT_EQ(Messages()[0].text, c.shown);
-    EXPECT_EQ(fake.CallsNamed("ErrorText")[0].args[0], c.error);
-    EXPECT_TRUE(fake.CallsNamed("SetQueueSizes").empty());
+    EXPECT_EQ(fake.CallsNamed("ErrorText").empty(), !c.failure_text.empty());
+    EXPECT_EQ(SetupCom232(9600, 8, 1, 0, 1000), -static_cast<int32_t>(c.error));
   }
 }
 
@@ -125,18 +131,15 @@ TEST_F(FakeOpenSetup, SetupRaisesRtsInRs485Mode) {
   EXPECT_TRUE(set[0].settings.rts_enable);
 }
 
-TEST_F(FakeOpenSetup, SetupSetsTheReadTimeoutAndKeepsTheWriteTimeouts) {
-  fake.current_timeouts = {1, 2, 3, 44, 55};
+// The read time-out comes first: it stays in force whatever fails after it.
+TEST_F(FakeOpenSetup, SetupSetsTheReadTimeoutFirstThenTheLine) {
   Open();
   ASSERT_EQ(SetupCom232(9600, 8, 1, 0, 1000), 1);
-  EXPECT_EQ(fake.Names(), (Names{"GetTimeouts", "SetTimeouts", "GetLineSettings", "SetLineSettings",
-                                 "GetLineSettings"}));
-  const Timeouts t = fake.CallsNamed("SetTimeouts")[0].timeouts;
-  EXPECT_EQ(t.read_interval, kMaxDword);
-  EXPECT_EQ(t.read_total_multiplier, kMaxDword);
-  EXPECT_EQ(t.read_total_constant, 1000u);
-  EXPECT_EQ(t.write_total_multiplier, 44u);
-  EXPECT_EQ(t.write_total_constant, 55u);
+  const Names names = fake.Names();
+  ASSERT_FALSE(names.empty());
+  EXPECT_EQ(names.front(), "SetReadTimeout");
+  EXPECT_EQ(fake.read_timeout_ms, 1000u);
+  EXPECT_EQ(fake.CallsNamed("SetLineSettings").size(), 1u);
 }
 
 TEST_F(FakeOpenSetup, NegativeReadTimeoutsWaitNotAtAllAndOthersAsGiven) {
@@ -150,8 +153,7 @@ TEST_F(FakeOpenSetup, NegativeReadTimeoutsWaitNotAtAllAndOthersAsGiven) {
   for (const Case& c : cases) {
     fake.calls.clear();
     ASSERT_EQ(SetupCom232(9600, 8, 1, 0, c.asked), 1);
-    EXPECT_EQ(fake.CallsNamed("SetTimeouts")[0].timeouts.read_total_constant, c.constant)
-        << c.asked;
+    EXPECT_EQ(fake.CallsNamed("SetReadTimeout")[0].args[0], c.constant) << c.asked;
   }
 }
 
@@ -164,7 +166,7 @@ TEST_F(FakeOpenSetup, UnreadableSettingsKeepThePortOpenWithTheNewTimeouts) {
   EXPECT_EQ(Messages()[0].text, kOccupied);
   EXPECT_TRUE(fake.CallsNamed("Close").empty());
   EXPECT_TRUE(fake.CallsNamed("SetLineSettings").empty());
-  EXPECT_EQ(fake.current_timeouts.read_total_constant, 250u);
+  EXPECT_EQ(fake.read_timeout_ms, 250u);
   EXPECT_TRUE(SendByte(0x55));
 }
 

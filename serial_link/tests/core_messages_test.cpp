@@ -7,8 +7,8 @@
 
 #include "fake_platform.h"
 #include "messages.h"
-#include "platform.h"
 #include "presenter_recorder.h"
+#include "system.h"
 #include "vardlink.h"
 
 namespace vardlink::test {
@@ -27,7 +27,7 @@ TEST(Messages, StoredTextsAreGb2312AndReachUtf8) {
                         {gb2312::kRecordLengthError, 20, "流水记录长度格式错！"}};
   for (const Case& c : cases) {
     EXPECT_EQ(std::string(c.gb2312).size(), c.bytes) << c.utf8;
-    EXPECT_EQ(NativePlatform().FromGb2312(c.gb2312), c.utf8);
+    EXPECT_EQ(NativeSystem().FromGb2312(c.gb2312), c.utf8);
   }
 }
 
@@ -35,7 +35,7 @@ TEST(Messages, DefaultPresenterWritesOneLineToStandardError) {
   VardlinkSetMessagePresenter(nullptr);
   ::testing::internal::CaptureStderr();
   ShowFixedError(gb2312::kStopBitError);
-  ShowSystemError(16);
+  ShowFailure({16, ""});
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
             "Error: 停止位错!\nError: Device or resource busy\n");
 }

@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: MIT
 // A purge or close from another thread ends a read that is waiting, and the
-// next port's bytes go to the next read. (Run under ThreadSanitizer too.)
+// next port's bytes go to the next read; a purge leaves a waiting write
+// alone. (Run under ThreadSanitizer too.)
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <future>
 #include <thread>
 
+#include "presenter_recorder.h"
 #include "pty_peer.h"
 #include "vardlink.h"
 
@@ -57,6 +59,26 @@ TEST_P(CrossThread, EndsAWaitingReadAndTheNextByteGoesToTheNextRead) {
   }
   peer.Write({0x5A});
   EXPECT_EQ(ReadByte(), 0x5A);
+}
+
+// The purge is of received bytes: a write that waits for room on a line
+// whose peer does not read goes on, and every byte arrives.
+TEST(CrossThreadWrite, APurgeLeavesAWaitingWriteAloneAndLosesNothing) {
+  PtyPeer peer{1};
+  PresenterRecorder messages;
+  ASSERT_GE(OpenCom232(0), 3);
+  ASSERT_EQ(SetupCom232(9600, 8, 1, 0, 1000), 1);
+  // More than a pseudo-terminal holds, so that the write waits for room.
+  std::vector<uint8_t> data(256 * 1024);
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 7);
+  auto writer = std::async(std::launch::async,
+                           [&] { SendString(data.data(), static_cast<int32_t>(data.size())); });
+  std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(EmptyCom232(), 1);
+  EXPECT_EQ(peer.ReadExactly(data.size(), 20s), data);
+  writer.get();
+  EXPECT_TRUE(messages.Messages().empty());
+  CloseCom232();
 }
 
 INSTANTIATE_TEST_SUITE_P(Calls, CrossThread, ::testing::ValuesIn(kWakeCases),

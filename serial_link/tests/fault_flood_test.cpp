@@ -94,7 +94,7 @@ class FloodingPeer : public ::testing::Test {
   }
 
   CountingPlatform counting_;
-  ScopedPlatform platform_{counting_};
+  ScopedPlatform platform_{counting_, NativeSystem()};
   PresenterRecorder messages_;
   PtyPeer line_{1};
 };

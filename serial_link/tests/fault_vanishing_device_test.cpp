@@ -107,7 +107,7 @@ class VanishingDevice : public ::testing::Test {
   }
 
   CountingPlatform counting_;
-  ScopedPlatform platform_{counting_};
+  ScopedPlatform platform_{counting_, NativeSystem()};
   PresenterRecorder messages_;
   std::optional<PtyPeer> line_{std::in_place, 1};
   int32_t handle_ = -1;

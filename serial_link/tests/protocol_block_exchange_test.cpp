@@ -82,8 +82,8 @@ TEST_F(SendStreamFake, FrameIsOneWriteAfterAPurge) {
   const auto names = platform_.fake.Names();
   const auto first = [&](const char* name) { return std::find(names.begin(), names.end(), name); };
   const auto frame_write = std::find(first("Write") + 1, names.end(), "Write");
-  EXPECT_LT(first("ReadOne"), first("PurgeReceive"));
-  EXPECT_LT(first("PurgeReceive"), frame_write);
+  EXPECT_LT(first("ReadOne"), first("PurgeReceived"));
+  EXPECT_LT(first("PurgeReceived"), frame_write);
 }
 
 // ---- ReadStream ----------------------------------------------------------

@@ -93,7 +93,8 @@ class Port {
   // Returns once the bytes written have left the port (RS-485 turnaround).
   virtual void WaitSent() = 0;
   // Ends every read and write that waits in another thread, which then
-  // return at once; called before the port is destroyed.
+  // return at once, and every call after it: a read with no byte, a write
+  // with a failure. Called from any thread before the port is destroyed.
   virtual void EndWaits() = 0;
 };
 

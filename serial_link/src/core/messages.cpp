@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "messages.h"
 
-#include "platform.h"
+#include "system.h"
 #include "trace.h"
 
 namespace vardlink {
@@ -23,7 +23,7 @@ constexpr char kTitle[] = "Error";
 VardlinkPresenter host_presenter = nullptr;
 
 std::string SystemText(uint32_t code) {
-  std::string text = ActivePlatform().ErrorText(code);
+  std::string text = ActiveSystem().ErrorText(code);
   if (text.empty()) text = "Error " + std::to_string(code);
   return text;
 }
@@ -35,16 +35,16 @@ void ShowError(const std::string& utf8_text) {
   if (host_presenter) {
     host_presenter(kTitle, utf8_text.c_str());
   } else {
-    ActivePlatform().ShowMessage(kTitle, utf8_text);
+    ActiveSystem().ShowMessage(kTitle, utf8_text);
   }
 }
 
 void ShowFixedError(const char* gb2312_text) {
-  ShowError(ActivePlatform().FromGb2312(gb2312_text));
+  ShowError(ActiveSystem().FromGb2312(gb2312_text));
 }
 
-void ShowSystemError(uint32_t code) {
-  ShowError(SystemText(code));
+void ShowFailure(const Failure& failure) {
+  ShowError(failure.text.empty() ? SystemText(failure.code) : failure.text);
 }
 
 void ShowPortGone(int port_number, const PortDevice& device, uint32_t code) {

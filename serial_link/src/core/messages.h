@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform.h"
+#include "backend.h"
 #include "vardlink.h"
 
 namespace vardlink {
@@ -27,8 +27,8 @@ void SetHostPresenter(VardlinkPresenter presenter);
 void ShowError(const std::string& utf8_text);
 // Shows one of the fixed GB2312 texts above.
 void ShowFixedError(const char* gb2312_text);
-// Shows the system's text for the platform error code.
-void ShowSystemError(uint32_t code);
+// Shows the failure's own text, else the system's text for its code.
+void ShowFailure(const Failure& failure);
 // Shows that a write found COM<port_number> gone with `code`: the port, its
 // device, the system's text and what to do.
 void ShowPortGone(int port_number, const PortDevice& device, uint32_t code);

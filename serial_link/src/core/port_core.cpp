@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The eight port operations, over the platform layer.
+// The eight port operations, over the port object a backend opens.
 #include "port_core.h"
 
 #include <algorithm>
@@ -8,9 +8,10 @@
 #include <cstring>
 #include <string>
 
+#include "backend.h"
 #include "messages.h"
-#include "platform.h"
 #include "port_state.h"
+#include "system.h"
 #include "table_lookup.h"
 #include "trace.h"
 #include "vardlink.h"
@@ -18,10 +19,12 @@
 namespace vardlink {
 namespace {
 
-constexpr uint32_t kQueueSize = 1024;
 constexpr uint32_t kRs485PauseMs = 15;
 constexpr int32_t kPortIndexMask = 0x0F;
 constexpr int32_t kRs485Threshold = 16;
+// A close waits this long at most for calls in other threads to leave the
+// port it ended, polling at 1 ms.
+constexpr int kCallersGoneMs = 5000;
 
 struct ParityCode {
   int32_t code;
@@ -47,6 +50,40 @@ const StopBits* StopBitsFor(int32_t code) {
   return entry ? &entry->stop_bits : nullptr;
 }
 
+// The open port, and how many calls are inside it (in all threads, and in
+// this one). A close takes the port out first, so that no new call finds it,
+// and ends the waits of the calls inside; the port is destroyed once the
+// last of them has left.
+std::atomic<Port*> open_port = nullptr;
+std::atomic<int> port_callers = 0;
+thread_local int callers_here = 0;
+// A closed port that a call still used at the close; the last call out
+// destroys it.
+std::atomic<Port*> retired_port = nullptr;
+
+// The open port for the length of one operation; null when none is open.
+class PortInUse {
+ public:
+  PortInUse() {
+    port_callers.fetch_add(1);
+    ++callers_here;
+    port_ = open_port.load();
+  }
+  ~PortInUse() {
+    --callers_here;
+    if (port_callers.fetch_sub(1) == 1) delete retired_port.exchange(nullptr);
+  }
+  PortInUse(const PortInUse&) = delete;
+  PortInUse& operator=(const PortInUse&) = delete;
+
+  explicit operator bool() const { return port_ != nullptr; }
+  Port* operator->() const { return port_; }
+  Port* get() const { return port_; }
+
+ private:
+  Port* port_;
+};
+
 // The COM number of the open port, and whether a write has found it gone
 // since it was opened: that is shown once per open, not once per write.
 int open_port_number = 0;
@@ -59,22 +96,21 @@ bool RunsAsAsked(const LineSettings& asked, const LineSettings& in_force) {
          asked.parity == in_force.parity && asked.stop_bits == in_force.stop_bits;
 }
 
-bool PortOpen() {
-  return ComHandle != kInvalidHandle;
+// Keeps a failure's code as the thread's last error, as the system would.
+void NoteFailure(ErrorCode code) {
+  if (code != 0) ActiveSystem().SetLastError(code);
 }
 
-// After a failed write on `handle`: the first since the open tells the
+// After a failed write on `port`: the first since the open tells the
 // operator, unless the port was closed meanwhile.
-void ReportGone(Handle handle) {
-  Platform& platform = ActivePlatform();
-  const uint32_t code = platform.LastError();
-  if (ComHandle != handle || gone_shown.exchange(true)) return;
-  ShowPortGone(open_port_number, platform.DeviceOf(handle), code);
+void ReportGone(const PortInUse& port, ErrorCode code) {
+  if (open_port.load() != port.get() || gone_shown.exchange(true)) return;
+  ShowPortGone(open_port_number, port->Device(), code);
 }
 
-void TraceWrite(bool ok, const uint8_t* data, uint32_t written) {
-  if (written > 0) trace::Written(data, written);
-  if (!ok) trace::Line("tx", "failed: " + ActivePlatform().ErrorText(ActivePlatform().LastError()));
+void TraceWrite(const Transfer& transfer, const uint8_t* data) {
+  if (transfer.count > 0) trace::Written(data, transfer.count);
+  if (transfer.error) trace::Line("tx", "failed: " + ActiveSystem().ErrorText(transfer.error));
 }
 
 // What the open found COM<n> to be: the problems of the maps for the
@@ -87,38 +123,51 @@ void ReportLookup(const PortLookup& lookup) {
 }
 
 void PauseBeforeWrite() {
-  if (RS485Mode) ActivePlatform().Sleep(kRs485PauseMs);
+  if (RS485Mode) ActiveSystem().Sleep(kRs485PauseMs);
 }
 
 // The pause starts once the bytes have left the port.
-void PauseAfterWrite() {
+void PauseAfterWrite(const PortInUse& port) {
   if (!RS485Mode) return;
-  ActivePlatform().WaitSent(ComHandle);
-  ActivePlatform().Sleep(kRs485PauseMs);
+  port->WaitSent();
+  ActiveSystem().Sleep(kRs485PauseMs);
 }
 
 // Negated last error, never positive.
 int32_t NegatedLastError() {
-  const uint32_t code = ActivePlatform().LastError();
+  const uint32_t code = ActiveSystem().LastError();
   return -static_cast<int32_t>(std::min<uint32_t>(code, INT32_MAX));
 }
 
-void ApplyReadTimeout(int32_t read_timeout_ms) {
-  Platform& platform = ActivePlatform();
-  Timeouts timeouts;
-  platform.GetTimeouts(ComHandle, timeouts);
-  timeouts.read_interval = kMaxDword;
-  timeouts.read_total_multiplier = kMaxDword;
-  // A negative time-out is no wait at all, as 0 is (never 49.7 days).
-  timeouts.read_total_constant = static_cast<uint32_t>(std::max(read_timeout_ms, int32_t{0}));
-  platform.SetTimeouts(ComHandle, timeouts);
+// Sets the line as asked: false when it could not, or runs something else.
+bool ApplyLine(const PortInUse& port, const LineSettings& settings) {
+  LineSettings in_force;
+  ErrorCode error = port->SetLineSettings(settings);
+  if (!error) error = port->GetLineSettings(in_force);
+  NoteFailure(error);
+  return !error && RunsAsAsked(settings, in_force);
 }
 
 }  // namespace
 
 void ClosePort() {
-  const Handle handle = ComHandle.exchange(kInvalidHandle);
-  if (handle != kInvalidHandle) ActivePlatform().Close(handle);
+  Port* port = open_port.exchange(nullptr);
+  if (!port) return;
+  ComHandle = kInvalidHandle;
+  port->EndWaits();
+  // Calls in other threads return at once now; a host's presenter may close
+  // the port from inside a call of this thread.
+  for (int waited = 0; port_callers.load() > callers_here && waited < kCallersGoneMs; ++waited) {
+    ActiveSystem().Sleep(1);
+  }
+  if (port_callers.load() == 0) {
+    delete port;
+    return;
+  }
+  // Still in use: the last call out destroys it. A call that never returns
+  // keeps an earlier one, which then stays.
+  retired_port.store(port);
+  if (port_callers.load() == 0) delete retired_port.exchange(nullptr);
 }
 
 int32_t OpenPort(int32_t port) {
@@ -126,56 +175,56 @@ int32_t OpenPort(int32_t port) {
   const int32_t index = port & kPortIndexMask;
   RS485Mode = port >= kRs485Threshold ? 1 : 0;
 
-  Platform& platform = ActivePlatform();
   open_port_number = index + 1;
   gone_shown = false;
-  ComHandle = platform.Open(open_port_number);
-  // Taken before any message can change it.
-  const uint32_t open_error = PortOpen() ? 0 : platform.LastError();
-  ReportLookup(platform.LastLookup());
-  if (!PortOpen()) {
-    ShowSystemError(open_error);
+  Opened opened = ActiveBackend().Open(open_port_number);
+  ReportLookup(opened.lookup);
+  if (!opened.port) {
+    ShowFailure(opened.failure);
+    NoteFailure(opened.failure.code);
     return kInvalidHandle;
   }
-  platform.SetQueueSizes(ComHandle, kQueueSize, kQueueSize);
+  ComHandle = opened.port->Id();
+  open_port.store(opened.port.release());
   return ComHandle;
 }
 
 int32_t SetupPort(int32_t baud_rate, int32_t data_bits, int32_t stop_bits, int32_t parity,
                   int32_t read_timeout_ms) {
-  if (!PortOpen()) return NegatedLastError();
-  ApplyReadTimeout(read_timeout_ms);
-
-  Platform& platform = ActivePlatform();
-  LineSettings settings;
-  if (!platform.GetLineSettings(ComHandle, settings)) {
-    ShowFixedError(gb2312::kPortOccupied);
-    return 0;
-  }
-  settings.baud_rate = static_cast<uint32_t>(baud_rate);
-  settings.byte_size = static_cast<uint8_t>(data_bits);
-  settings.parity = ParityFor(parity);
-
   const StopBits* stop = StopBitsFor(stop_bits);
-  if (!stop) {
-    ShowFixedError(gb2312::kStopBitError);
-    ClosePort();
-    return 0;
-  }
-  settings.stop_bits = *stop;
-  if (RS485Mode) settings.rts_enable = true;
+  {
+    PortInUse port;
+    if (!port) return NegatedLastError();
+    // A negative time-out is no wait at all, as 0 is (never 49.7 days).
+    port->SetReadTimeout(static_cast<uint32_t>(std::max(read_timeout_ms, int32_t{0})));
 
-  LineSettings in_force;
-  if (!platform.SetLineSettings(ComHandle, settings) ||
-      !platform.GetLineSettings(ComHandle, in_force) || !RunsAsAsked(settings, in_force)) {
-    ClosePort();
-    return 0;
+    LineSettings settings;
+    if (const ErrorCode error = port->GetLineSettings(settings)) {
+      NoteFailure(error);
+      ShowFixedError(gb2312::kPortOccupied);
+      return 0;
+    }
+    if (stop) {
+      settings.baud_rate = static_cast<uint32_t>(baud_rate);
+      settings.byte_size = static_cast<uint8_t>(data_bits);
+      settings.parity = ParityFor(parity);
+      settings.stop_bits = *stop;
+      if (RS485Mode) settings.rts_enable = true;
+      if (ApplyLine(port, settings)) return 1;
+    }
   }
-  return 1;
+  // Closed outside the port's use: a close waits for its users to leave.
+  if (!stop) ShowFixedError(gb2312::kStopBitError);
+  ClosePort();
+  return 0;
 }
 
 int32_t PurgeReceived() {
-  return ActivePlatform().PurgeReceive(ComHandle) ? 1 : 0;
+  PortInUse port;
+  if (!port) return 0;
+  const ErrorCode error = port->PurgeReceived();
+  NoteFailure(error);
+  return error ? 0 : 1;
 }
 
 bool InRs485Mode() {
@@ -183,26 +232,27 @@ bool InRs485Mode() {
 }
 
 bool WriteByte(int32_t value) {
-  const Handle handle = ComHandle;
-  if (handle == kInvalidHandle) return false;
+  PortInUse port;
+  if (!port) return false;
   PauseBeforeWrite();
   const uint8_t byte = static_cast<uint8_t>(value & 0xFF);
-  uint32_t written = 0;
-  bool ok = true;
-  while (ok && written == 0) {
-    ok = ActivePlatform().Write(handle, &byte, 1, written);
+  Transfer transfer;
+  do {
+    transfer = port->Write(&byte, 1);
     if (trace::On()) [[unlikely]]
-      TraceWrite(ok, &byte, written);
+      TraceWrite(transfer, &byte);
+  } while (!transfer.error && transfer.count == 0);
+  if (transfer.error) [[unlikely]] {
+    NoteFailure(transfer.error);
+    ReportGone(port, transfer.error);
   }
-  if (!ok) [[unlikely]]
-    ReportGone(handle);
-  PauseAfterWrite();
-  return ok;
+  PauseAfterWrite(port);
+  return !transfer.error;
 }
 
 void WriteBytes(const uint8_t* data, int32_t count) {
-  const Handle handle = ComHandle;
-  if (handle == kInvalidHandle) return;
+  PortInUse port;
+  if (!port) return;
   PauseBeforeWrite();
   uint32_t total = 0;
   if (data)
@@ -210,32 +260,35 @@ void WriteBytes(const uint8_t* data, int32_t count) {
                       : static_cast<uint32_t>(count);
   uint32_t offset = 0;
   do {
-    uint32_t written = 0;
-    const bool ok = ActivePlatform().Write(handle, data + offset, total - offset, written);
-    written = std::min(written, total - offset);
+    Transfer transfer = port->Write(data + offset, total - offset);
+    transfer.count = std::min(transfer.count, total - offset);
     if (trace::On()) [[unlikely]]
-      TraceWrite(ok, data + offset, written);
-    if (!ok) [[unlikely]] {
-      ReportGone(handle);
+      TraceWrite(transfer, data + offset);
+    if (transfer.error) [[unlikely]] {
+      NoteFailure(transfer.error);
+      ReportGone(port, transfer.error);
       break;
     }
-    offset += written;
+    offset += transfer.count;
   } while (offset < total);
-  PauseAfterWrite();
+  PauseAfterWrite(port);
 }
 
 int16_t ReadOneByte() {
-  const Handle handle = ComHandle;  // a close from another thread may clear it
-  if (handle == kInvalidHandle) return -1;
-  Platform& platform = ActivePlatform();
-  platform.ClearErrors(handle);
+  PortInUse port;  // a close from another thread ends the read
+  if (!port) return -1;
   uint8_t byte = 0;
-  uint32_t got = 0;
-  const bool ok = platform.ReadOne(handle, byte, got);
+  const Transfer transfer = port->ReadOne(byte);
+  NoteFailure(transfer.error);
+  const bool got = !transfer.error && transfer.count == 1;
   if (trace::On()) [[unlikely]]
-    trace::ReadByte(ok && got ? &byte : nullptr);
-  if (!ok || got == 0) return -1;
-  return byte;
+    trace::ReadByte(got ? &byte : nullptr);
+  return got ? byte : -1;
+}
+
+void DropPortForTesting() {
+  delete open_port.exchange(nullptr);
+  delete retired_port.exchange(nullptr);
 }
 
 }  // namespace vardlink

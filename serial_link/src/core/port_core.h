@@ -19,4 +19,7 @@ bool WriteByte(int32_t value);               // SendByte
 void WriteBytes(const uint8_t* data, int32_t count);
 int16_t ReadOneByte();  // ReadByte
 
+// Destroys the open port without a close's waiting. For tests.
+void DropPortForTesting();
+
 }  // namespace vardlink

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "port_state.h"
 
+#include "port_core.h"
+
 namespace vardlink {
 
 std::atomic<Handle> ComHandle = kInvalidHandle;
@@ -8,6 +10,7 @@ uint8_t RS485Mode = 0;
 bool JournalRequested = false;
 
 void ResetStateForTesting() {
+  DropPortForTesting();
   ComHandle = kInvalidHandle;
   RS485Mode = 0;
   JournalRequested = false;

@@ -6,7 +6,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "platform.h"
+#include "backend.h"
 
 namespace vardlink {
 
@@ -18,7 +18,7 @@ extern uint8_t RS485Mode;
 // Set while a cash register has acknowledged a journal request.
 extern bool JournalRequested;
 
-// Back to the values at load time, without touching the platform. For tests.
+// Back to the values at load time; an open port is destroyed. For tests.
 void ResetStateForTesting();
 
 }  // namespace vardlink

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "platform.h"
+#include "backend.h"
 
 namespace vardlink::posix {
 

@@ -8,6 +8,82 @@
 
 namespace vardlink::test {
 
+// A port of the fake: its calls go to the fake's record and script.
+class RecordingPort final : public Port {
+ public:
+  explicit RecordingPort(RecordingPlatform& fake) : fake_(fake) {}
+  ~RecordingPort() override { fake_.Record("Close", {}); }
+  RecordingPort(const RecordingPort&) = delete;
+  RecordingPort& operator=(const RecordingPort&) = delete;
+
+  Handle Id() const override { return fake_.open_handle; }
+  PortDevice Device() const override { return fake_.device; }
+
+  ErrorCode GetLineSettings(LineSettings& s) override {
+    fake_.Record("GetLineSettings", {});
+    if (!fake_.get_settings_ok) return fake_.settings_error;
+    s = fake_.current_settings;
+    return 0;
+  }
+
+  ErrorCode SetLineSettings(const LineSettings& s) override {
+    fake_.Record("SetLineSettings", {}).settings = s;
+    if (!fake_.set_settings_ok) return fake_.settings_error;
+    fake_.current_settings = s;
+    if (fake_.on_set_settings) fake_.on_set_settings(fake_.current_settings);
+    return 0;
+  }
+
+  void SetReadTimeout(uint32_t ms) override {
+    fake_.Record("SetReadTimeout", {ms});
+    fake_.read_timeout_ms = ms;
+  }
+
+  Transfer ReadOne(uint8_t& byte) override {
+    if (fake_.record_reads) fake_.Record("ReadOne", {});
+    if (fake_.read_fails) return {0, 5};
+    if (fake_.peer_bytes.empty() && fake_.on_idle_read) fake_.on_idle_read();
+    if (fake_.peer_bytes.empty()) {
+      ++fake_.idle_reads;
+      return {};
+    }
+    byte = fake_.peer_bytes.front();
+    fake_.peer_bytes.pop_front();
+    return {1, 0};
+  }
+
+  Transfer Write(const uint8_t* data, uint32_t count) override {
+    Call& call = fake_.Record("Write", {count, 0});
+    call.bytes.assign(data, data + count);
+    WriteStep step{count};
+    if (!fake_.writes.empty()) {
+      step = fake_.writes.front();
+      fake_.writes.pop_front();
+    }
+    if (step.fail) {
+      call.args[1] = -1;
+      return {0, step.error};
+    }
+    const uint32_t written = std::min(step.accept, count);
+    call.args[1] = written;
+    if (fake_.on_write) fake_.on_write(std::vector<uint8_t>(data, data + written));
+    return {written, 0};
+  }
+
+  ErrorCode PurgeReceived() override {
+    fake_.Record("PurgeReceived", {});
+    if (!fake_.purge_ok) return 6;
+    if (fake_.purge_discards) fake_.peer_bytes.clear();
+    return 0;
+  }
+
+  void WaitSent() override { fake_.Record("WaitSent", {}); }
+  void EndWaits() override { fake_.Record("EndWaits", {}); }
+
+ private:
+  RecordingPlatform& fake_;
+};
+
 RecordingPlatform::RecordingPlatform() {
   current_settings.baud_rate = 9600;
   current_settings.byte_size = 8;
@@ -40,9 +116,9 @@ std::vector<Call> RecordingPlatform::CallsNamed(const std::string& name) const {
 std::vector<uint8_t> RecordingPlatform::Sent() const {
   std::vector<uint8_t> sent;
   for (const Call& c : calls) {
-    // args of a Write: handle, count asked, count accepted (-1 on failure)
-    if (c.name == "Write" && c.args[2] > 0)
-      sent.insert(sent.end(), c.bytes.begin(), c.bytes.begin() + c.args[2]);
+    // args of a Write: count asked, count accepted (-1 on failure)
+    if (c.name == "Write" && c.args[1] > 0)
+      sent.insert(sent.end(), c.bytes.begin(), c.bytes.begin() + c.args[1]);
   }
   return sent;
 }
@@ -53,111 +129,16 @@ uint32_t RecordingPlatform::TotalSleepMs() const {
   return total;
 }
 
-Handle RecordingPlatform::Open(int port_number) {
+Opened RecordingPlatform::Open(int port_number) {
   Record("Open", {port_number});
+  Opened opened;
+  opened.lookup = lookup;
   if (open_error != 0) {
-    last_error = open_error;
-    return kInvalidHandle;
+    opened.failure = {open_error, open_failure_text};
+    return opened;
   }
-  return open_handle;
-}
-
-bool RecordingPlatform::SetQueueSizes(Handle h, uint32_t input, uint32_t output) {
-  Record("SetQueueSizes", {h, input, output});
-  return true;
-}
-
-bool RecordingPlatform::GetTimeouts(Handle h, Timeouts& t) {
-  Record("GetTimeouts", {h});
-  t = current_timeouts;
-  return true;
-}
-
-bool RecordingPlatform::SetTimeouts(Handle h, const Timeouts& t) {
-  Record("SetTimeouts", {h}).timeouts = t;
-  current_timeouts = t;
-  return true;
-}
-
-bool RecordingPlatform::GetLineSettings(Handle h, LineSettings& s) {
-  Record("GetLineSettings", {h});
-  if (!get_settings_ok) {
-    last_error = settings_error;
-    return false;
-  }
-  s = current_settings;
-  return true;
-}
-
-bool RecordingPlatform::SetLineSettings(Handle h, const LineSettings& s) {
-  Record("SetLineSettings", {h}).settings = s;
-  if (!set_settings_ok) {
-    last_error = settings_error;
-    return false;
-  }
-  current_settings = s;
-  if (on_set_settings) on_set_settings(current_settings);
-  return true;
-}
-
-bool RecordingPlatform::Write(Handle h, const uint8_t* data, uint32_t count, uint32_t& written) {
-  Call& call = Record("Write", {h, count, 0});
-  call.bytes.assign(data, data + count);
-  WriteStep step{count};
-  if (!writes.empty()) {
-    step = writes.front();
-    writes.pop_front();
-  }
-  if (step.fail) {
-    call.args[2] = -1;
-    written = 0;
-    last_error = step.error;
-    return false;
-  }
-  written = std::min(step.accept, count);
-  call.args[2] = written;
-  if (on_write) on_write(std::vector<uint8_t>(data, data + written));
-  return true;
-}
-
-bool RecordingPlatform::ReadOne(Handle h, uint8_t& byte, uint32_t& got) {
-  if (record_reads) Record("ReadOne", {h});
-  got = 0;
-  if (read_fails) {
-    last_error = 5;
-    return false;
-  }
-  if (peer_bytes.empty() && on_idle_read) on_idle_read();
-  if (peer_bytes.empty()) {
-    ++idle_reads;
-    return true;
-  }
-  byte = peer_bytes.front();
-  peer_bytes.pop_front();
-  got = 1;
-  return true;
-}
-
-void RecordingPlatform::ClearErrors(Handle h) {
-  if (record_reads) Record("ClearErrors", {h});
-}
-
-bool RecordingPlatform::PurgeReceive(Handle h) {
-  Record("PurgeReceive", {h});
-  if (h == kInvalidHandle || !purge_ok) {
-    last_error = 6;
-    return false;
-  }
-  if (purge_discards) peer_bytes.clear();
-  return true;
-}
-
-void RecordingPlatform::Close(Handle h) {
-  Record("Close", {h});
-}
-
-void RecordingPlatform::WaitSent(Handle h) {
-  Record("WaitSent", {h});
+  opened.port = std::make_unique<RecordingPort>(*this);
+  return opened;
 }
 
 void RecordingPlatform::Sleep(uint32_t ms) {
@@ -168,6 +149,10 @@ uint32_t RecordingPlatform::LastError() {
   return last_error;
 }
 
+void RecordingPlatform::SetLastError(uint32_t code) {
+  last_error = code;
+}
+
 std::string RecordingPlatform::ErrorText(uint32_t code) {
   Record("ErrorText", {code});
   const auto it = error_texts.find(code);
@@ -175,7 +160,7 @@ std::string RecordingPlatform::ErrorText(uint32_t code) {
 }
 
 std::string RecordingPlatform::FromGb2312(const std::string& gb2312) {
-  return NativePlatform().FromGb2312(gb2312);
+  return NativeSystem().FromGb2312(gb2312);
 }
 
 void RecordingPlatform::ShowMessage(const std::string& title, const std::string& text) {
@@ -184,7 +169,8 @@ void RecordingPlatform::ShowMessage(const std::string& title, const std::string&
   call.text = text;
 }
 
-ScopedPlatform::ScopedPlatform(Platform& platform) : previous_(SetPlatform(&platform)) {
+ScopedPlatform::ScopedPlatform(Backend& backend, System& system)
+    : previous_backend_(SetBackend(&backend)), previous_system_(SetSystem(&system)) {
   ResetStateForTesting();
   VardlinkSetMessagePresenter(nullptr);
 }
@@ -192,7 +178,8 @@ ScopedPlatform::ScopedPlatform(Platform& platform) : previous_(SetPlatform(&plat
 ScopedPlatform::~ScopedPlatform() {
   VardlinkSetMessagePresenter(nullptr);
   ResetStateForTesting();
-  SetPlatform(previous_);
+  SetSystem(previous_system_);
+  SetBackend(previous_backend_);
 }
 
 }  // namespace vardlink::test

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
-// A recording fake of the platform layer: every call is recorded with its
-// arguments, and every result the port logic depends on can be scripted.
-// Install it with ScopedPlatform for the length of a test.
+// A recording fake of the platform: the backend, the ports it opens and the
+// system services. Every call is recorded with its arguments, and every
+// result the port logic depends on can be scripted. Install it with
+// ScopedPlatform for the length of a test.
 #pragma once
 
 #include <cstdint>
@@ -11,15 +12,15 @@
 #include <string>
 #include <vector>
 
-#include "platform.h"
+#include "backend.h"
+#include "system.h"
 
 namespace vardlink::test {
 
 struct Call {
   std::string name;            // the operation: "Open", "Write", "ReadOne", ...
-  std::vector<int64_t> args;   // integer arguments in order, the handle first
+  std::vector<int64_t> args;   // integer arguments in order
   std::vector<uint8_t> bytes;  // Write: the bytes asked for
-  Timeouts timeouts{};         // SetTimeouts: the record passed
   LineSettings settings{};     // SetLineSettings: the record passed
   std::string title, text;     // ShowMessage
 };
@@ -31,23 +32,26 @@ struct WriteStep {
   uint32_t error = 5;   // EIO
 };
 
-class RecordingPlatform : public Platform {
+class RecordingPlatform : public Backend, public System {
  public:
   RecordingPlatform();
 
   // ---- script ----
-  Handle open_handle = 7;          // what a successful Open returns
+  Handle open_handle = 7;          // the Id of the ports Open makes
   uint32_t open_error = 0;         // when nonzero, Open fails with this error
+  std::string open_failure_text;   // and with this text for the operator
+  PortLookup lookup;               // what Open reports it found
+  PortDevice device;               // the Device of the ports Open makes
   std::deque<WriteStep> writes;    // consumed one per Write call
   std::deque<uint8_t> peer_bytes;  // what the peer has sent, for ReadOne
   bool read_fails = false;         // ReadOne reports failure
-  bool purge_discards = true;      // PurgeReceive drops peer_bytes, as a port does
+  bool purge_discards = true;      // PurgeReceived drops peer_bytes, as a port does
   bool purge_ok = true;
   bool get_settings_ok = true;
   bool set_settings_ok = true;
-  uint32_t settings_error = 87;                 // last error after a settings failure
+  uint32_t settings_error = 87;                 // the error of a settings failure
   LineSettings current_settings{};              // what GetLineSettings returns
-  Timeouts current_timeouts{};                  // what GetTimeouts returns; SetTimeouts replaces it
+  uint32_t read_timeout_ms = 0;                 // the last SetReadTimeout
   uint32_t last_error = 0;                      // what LastError returns
   std::map<uint32_t, std::string> error_texts;  // ErrorText; unknown codes get "" back
 
@@ -73,40 +77,36 @@ class RecordingPlatform : public Platform {
   uint32_t TotalSleepMs() const;
   uint32_t idle_reads = 0;  // ReadOne calls that found nothing
 
-  // ---- Platform ----
-  Handle Open(int port_number) override;
-  bool SetQueueSizes(Handle h, uint32_t input, uint32_t output) override;
-  bool GetTimeouts(Handle h, Timeouts& t) override;
-  bool SetTimeouts(Handle h, const Timeouts& t) override;
-  bool GetLineSettings(Handle h, LineSettings& s) override;
-  bool SetLineSettings(Handle h, const LineSettings& s) override;
-  bool Write(Handle h, const uint8_t* data, uint32_t count, uint32_t& written) override;
-  bool ReadOne(Handle h, uint8_t& byte, uint32_t& got) override;
-  void ClearErrors(Handle h) override;
-  bool PurgeReceive(Handle h) override;
-  void Close(Handle h) override;
-  void WaitSent(Handle h) override;
+  // ---- Backend ----
+  Opened Open(int port_number) override;
+
+  // ---- System ----
   void Sleep(uint32_t ms) override;
   uint32_t LastError() override;
+  void SetLastError(uint32_t code) override;
   std::string ErrorText(uint32_t code) override;
   std::string FromGb2312(const std::string& gb2312) override;  // the native conversion
   void ShowMessage(const std::string& title, const std::string& text) override;
 
  private:
+  friend class RecordingPort;
   Call& Record(std::string name, std::vector<int64_t> args);
 };
 
-// Installs a platform for its lifetime, with the library's state and message
-// presenter back at their load-time values on entry and on exit.
+// Installs a backend and system services for its lifetime, with the
+// library's state and message presenter back at their load-time values on
+// entry and on exit.
 class ScopedPlatform {
  public:
-  explicit ScopedPlatform(Platform& platform);
+  ScopedPlatform(Backend& backend, System& system);
+  explicit ScopedPlatform(RecordingPlatform& fake) : ScopedPlatform(fake, fake) {}
   ~ScopedPlatform();
   ScopedPlatform(const ScopedPlatform&) = delete;
   ScopedPlatform& operator=(const ScopedPlatform&) = delete;
 
  private:
-  Platform* previous_;
+  Backend* previous_backend_;
+  System* previous_system_;
 };
 
 // A recording fake, installed for the lifetime of the object.
