@@ -225,9 +225,10 @@ class Win32Port final : public Port {
   // time-out, or for a purge or EndWaits from another thread. The library
   // ends the wait itself at the time-out: Wine does not end an overlapped
   // read under these time-outs, Windows' driver ends it at the same time. A
-  // read that the library ends is cancelled; a byte that came meanwhile is
-  // still returned.
+  // read that the library ends is cancelled and gives no byte, and no
+  // failure; a byte that came meanwhile is still returned.
   Transfer ReadOne(uint8_t& byte) override {
+    if (ended_.load()) return {};
     DWORD errors = 0;
     COMSTAT status{};
     ClearCommError(handle_, &errors, &status);
@@ -240,12 +241,13 @@ class Win32Port final : public Port {
     const HANDLE events[] = {read_done_, read_cancel_, waits_ended_};
     const Completion c = Finish(handle_, started, overlapped, events, 3, read_wait_ms_);
     readers_.fetch_sub(1);
-    // Time-out: no byte, and no failure.
-    if (!c.ok && c.woke == WAIT_TIMEOUT && c.error == ERROR_OPERATION_ABORTED) return {};
+    if (!c.ok && c.woke != WAIT_OBJECT_0 && c.error == ERROR_OPERATION_ABORTED) return {};
     return {c.done, c.error};
   }
 
+  // A write that EndWaits ended fails.
   Transfer Write(const uint8_t* data, uint32_t count) override {
+    if (ended_.load()) return {0, ERROR_OPERATION_ABORTED};
     OVERLAPPED overlapped{};
     overlapped.hEvent = write_done_;
     DWORD done = 0;
@@ -265,6 +267,7 @@ class Win32Port final : public Port {
   // more character time has passed (the last one leaving the UART).
   // EndWaits ends the wait.
   void WaitSent() override {
+    if (ended_.load()) return;
     const DWORD character_ms = CharacterMs(dcb_);
     DWORD errors = 0;
     COMSTAT status{};
@@ -281,6 +284,7 @@ class Win32Port final : public Port {
   }
 
   void EndWaits() override {
+    ended_.store(true);
     SetEvent(waits_ended_);
     EndWaitingRead();
   }
@@ -310,6 +314,7 @@ class Win32Port final : public Port {
   COMMTIMEOUTS timeouts_{};
   DWORD read_wait_ms_ = 0;
   std::atomic<int> readers_{0};
+  std::atomic<bool> ended_{false};
 };
 
 class Win32Backend final : public Backend {
