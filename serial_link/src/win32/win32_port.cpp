@@ -214,10 +214,11 @@ class Win32Port final : public Port {
   // A read returns at once with a waiting byte, else waits up to `ms` for
   // the first one. The write time-outs are always the fixed ones above, so
   // that no write can wait for ever.
+  // The record in force is read first, then replaced whole.
   void SetReadTimeout(uint32_t ms) override {
     COMMTIMEOUTS in_force{};
     GetCommTimeouts(handle_, &in_force);
-    read_wait_ms_ = ms == MAXDWORD ? INFINITE : ms;
+    read_wait_ms_ = ms;  // MAXDWORD is INFINITE
     ApplyTimeouts(MAXDWORD, MAXDWORD, ms);
   }
 
