@@ -214,6 +214,8 @@ def main():
     calls = Calls(args.dll)
     calls.read(lines)
     failures = check(calls.steps)
+    if calls.base is None:
+        failures.insert(0, "the trace shows no load of vardlink.dll")
     for line in lines:
         if line.startswith("wine_call_order:"):
             failures.append(line.strip())
