@@ -15,7 +15,7 @@
 
 namespace {
 
-namespace rfc2217 = vardlink::posix::rfc2217;
+namespace rfc2217 = vardlink::net::rfc2217;
 using rfc2217::Bytes;
 
 void Require(bool condition) {

@@ -10,7 +10,7 @@
 
 #include "rfc2217.h"
 
-namespace vardlink::posix::rfc2217 {
+namespace vardlink::net::rfc2217 {
 namespace {
 
 Bytes AllByteValues() {
@@ -161,4 +161,4 @@ TEST(NetCodec, FeedStopsAfterEachAnswerSoItsPlaceInTheDataIsKnown) {
 }
 
 }  // namespace
-}  // namespace vardlink::posix::rfc2217
+}  // namespace vardlink::net::rfc2217

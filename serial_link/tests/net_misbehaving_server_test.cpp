@@ -15,10 +15,11 @@
 #include <string>
 #include <thread>
 
-#include "net_socket.h"
-#include "net_transport.h"
+#include "network_transport.h"
 #include "presenter_recorder.h"
+#include "rfc2217_transport.h"
 #include "scripted_com_server.h"
+#include "socket_transport.h"
 #include "vardlink.h"
 
 namespace vardlink::test {
@@ -118,9 +119,10 @@ TEST_F(NetMisbehavingServer, CallsOnAnOpenPortEndAgainstAnEndlessStream) {
     CloseCom232();
     const size_t expected = c.write_finds_it_gone ? 1 : 0;
     ASSERT_EQ(presenter.Messages().size(), expected) << c.what;
-    if (expected)
+    if (expected) {
       EXPECT_NE(presenter.Messages()[0].text.find(server_->Endpoint()), std::string::npos)
           << c.what << ": " << presenter.Messages()[0].text;
+    }
   }
 }
 
@@ -134,6 +136,12 @@ TEST_F(NetMisbehavingServer, NullStringSendsNothing) {
   while (server_->Received().empty() && std::chrono::steady_clock::now() < limit)
     std::this_thread::sleep_for(1ms);
   EXPECT_EQ(server_->Received(), Bytes{0x41});
+}
+
+// The socket under a network port's transport.
+const net::SocketLine& LineOf(const posix::Transport& transport) {
+  if (const auto* raw = dynamic_cast<const net::SocketTransport*>(&transport)) return raw->Line();
+  return dynamic_cast<const net::Rfc2217Transport&>(transport).Line();
 }
 
 // The transport itself, opened as the library opens it.
@@ -152,46 +160,45 @@ TEST(NetMisbehavingServerCaps, HeldBytesStayWithinTheCaps) {
        [](posix::Transport& t) {
          LineSettings s;
          s.baud_rate = 9600;
-         return !t.SetLineSettings(s);
+         return t.SetLineSettings(s) != 0;
        },
        nullptr},
       {"purge unanswered under data",
        "rfc2217://",
        {kGreeting, nullptr, kData},
-       [](posix::Transport& t) { return t.PurgeReceive(); },
+       [](posix::Transport& t) { return t.PurgeReceive() == 0; },
        nullptr},
       // Discards what has arrived, not what keeps arriving.
       {"raw purge under data",
        "socket://",
        {.stream = kData},
-       [](posix::Transport& t) { return t.PurgeReceive(); },
+       [](posix::Transport& t) { return t.PurgeReceive() == 0; },
        nullptr},
       {"reads while the server asks for options and does not read",
        "rfc2217://",
        {kGreeting, nullptr, kUnknownOption, 0, false},
        [](posix::Transport& t) {
          uint8_t byte = 0;
-         posix::Progress p;
-         while ((p = t.TryReadOne(byte)) == posix::Progress::kWouldBlock) {
+         posix::Attempt a;
+         while ((a = t.TryReadOne(byte)).progress == posix::Progress::kWouldBlock) {
            pollfd q{t.Descriptor(), POLLIN, 0};
            poll(&q, 1, 100);
          }
-         return p == posix::Progress::kFailed && errno == EPROTO;
+         return a.progress == posix::Progress::kFailed && a.error == EPROTO;
        },
        "over 64 KiB of replies that the server does not read"},
   };
   for (const Case& c : cases) {
     ScriptedComServer server(c.script);
-    std::string context;
     const std::unique_ptr<posix::Transport> transport =
-        posix::OpenNetworkTransport(c.scheme + server.Endpoint(), context);
+        net::OpenNetworkTransport(c.scheme + server.Endpoint()).transport;
     ASSERT_TRUE(transport) << c.what;
     EXPECT_TRUE(c.call(*transport)) << c.what;
-    const auto& socket = dynamic_cast<const posix::SocketTransport&>(*transport);
-    EXPECT_LE(socket.Peak().received, posix::kReceiveCap) << c.what;
-    EXPECT_LE(socket.Peak().queued, posix::kQueueCap) << c.what;
+    const net::SocketLine& line = LineOf(*transport);
+    EXPECT_LE(line.Peak().received, net::kReceiveCap) << c.what;
+    EXPECT_LE(line.Peak().queued, net::kQueueCap) << c.what;
     if (c.overflow) {
-      EXPECT_EQ(socket.Overflow(), c.overflow) << c.what;
+      EXPECT_EQ(line.Overflow(), c.overflow) << c.what;
     }
     transport->Close();
   }

@@ -18,7 +18,7 @@ namespace {
 
 using Bytes = ScriptedComServer::Bytes;
 using Policy = ScriptedComServer::Policy;
-namespace telnet = posix::rfc2217;
+namespace telnet = net::rfc2217;
 
 constexpr uint8_t kBaud = 1, kParity = 3, kControl = 5;
 

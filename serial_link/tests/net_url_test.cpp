@@ -6,7 +6,7 @@
 
 #include "net_url.h"
 
-namespace vardlink::posix {
+namespace vardlink::net {
 namespace {
 
 TEST(NetUrl, AcceptedForms) {
@@ -75,4 +75,4 @@ TEST(NetUrl, RefusedFormsSayWhy) {
 }
 
 }  // namespace
-}  // namespace vardlink::posix
+}  // namespace vardlink::net

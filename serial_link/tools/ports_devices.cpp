@@ -266,7 +266,7 @@ std::vector<Device> ListDevices(const Roots& roots, const port_map::PortMap& map
       // one, or a network port.
       Device other;
       other.path = r.device;
-      other.network = posix::IsNetworkName(r.device);
+      other.network = net::IsNetworkName(r.device);
       if (other.network) {
         other.present = false;
       } else {

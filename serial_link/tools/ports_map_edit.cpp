@@ -174,10 +174,10 @@ int Set(const std::string& port_name, const std::string& device_arg, const Roots
     return Usage(io.err, "'" + device_arg + "' is not a device");
   }
   std::string device = device_arg;
-  if (std::string problem; posix::IsNetworkName(device) && !posix::ParseNetUrl(device, problem)) {
+  if (std::string problem; net::IsNetworkName(device) && !net::ParseNetUrl(device, problem)) {
     return Usage(io.err, "'" + device + "': " + problem);
   }
-  if (!posix::IsNetworkName(device)) {
+  if (!net::IsNetworkName(device)) {
     if (device[0] != '/') {
       // A bare name such as ttyUSB0 is a device under /dev, or a stable name
       // as the list's BY-ID column shows it.

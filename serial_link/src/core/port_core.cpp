@@ -50,13 +50,12 @@ const StopBits* StopBitsFor(int32_t code) {
   return entry ? &entry->stop_bits : nullptr;
 }
 
-// The open port, and how many calls are inside it (in all threads, and in
-// this one). A close takes the port out first, so that no new call finds it,
-// and ends the waits of the calls inside; the port is destroyed once the
-// last of them has left.
+// The open port, and how many calls are inside it. A close takes the port
+// out first, so that no new call finds it, and ends the waits of the calls
+// inside; the port is destroyed once the last of them has left. No message
+// is shown while a call is inside: a host's presenter may close the port.
 std::atomic<Port*> open_port = nullptr;
 std::atomic<int> port_callers = 0;
-thread_local int callers_here = 0;
 // A closed port that a call still used at the close; the last call out
 // destroys it.
 std::atomic<Port*> retired_port = nullptr;
@@ -66,11 +65,9 @@ class PortInUse {
  public:
   PortInUse() {
     port_callers.fetch_add(1);
-    ++callers_here;
     port_ = open_port.load();
   }
   ~PortInUse() {
-    --callers_here;
     if (port_callers.fetch_sub(1) == 1) delete retired_port.exchange(nullptr);
   }
   PortInUse(const PortInUse&) = delete;
@@ -78,34 +75,48 @@ class PortInUse {
 
   explicit operator bool() const { return port_ != nullptr; }
   Port* operator->() const { return port_; }
-  Port* get() const { return port_; }
 
  private:
   Port* port_;
 };
 
-// The COM number of the open port, and whether a write has found it gone
-// since it was opened: that is shown once per open, not once per write.
+// The COM number of the open port, which open it is, and whether a write has
+// found it gone since: that is shown once per open, not once per write.
 int open_port_number = 0;
+std::atomic<uint32_t> open_count = 0;
 std::atomic<bool> gone_shown = false;
-
-// Whether the line runs what was asked: a driver may substitute what it cannot
-// do (Linux keeps the old speed) and still report success.
-bool RunsAsAsked(const LineSettings& asked, const LineSettings& in_force) {
-  return asked.baud_rate == in_force.baud_rate && asked.byte_size == in_force.byte_size &&
-         asked.parity == in_force.parity && asked.stop_bits == in_force.stop_bits;
-}
 
 // Keeps a failure's code as the thread's last error, as the system would.
 void NoteFailure(ErrorCode code) {
   if (code != 0) ActiveSystem().SetLastError(code);
 }
 
-// After a failed write on `port`: the first since the open tells the
-// operator, unless the port was closed meanwhile.
-void ReportGone(const PortInUse& port, ErrorCode code) {
-  if (open_port.load() != port.get() || gone_shown.exchange(true)) return;
-  ShowPortGone(open_port_number, port->Device(), code);
+// A write that failed: what the operator is told once the write has left
+// the port.
+struct FailedWrite {
+  ErrorCode code = 0;
+  uint32_t open = 0;  // open_count at the write
+  PortDevice device;
+
+  void Note(const PortInUse& port, ErrorCode error) {
+    code = error;
+    open = open_count.load();
+    device = port->Device();
+    NoteFailure(error);
+  }
+  // The first since the open tells the operator, unless the port was closed
+  // meanwhile.
+  void Report() const {
+    if (code == 0 || open_port.load() == nullptr || open != open_count.load()) return;
+    if (!gone_shown.exchange(true)) ShowPortGone(open_port_number, device, code);
+  }
+};
+
+// Whether the line runs what was asked: a driver may substitute what it cannot
+// do (Linux keeps the old speed) and still report success.
+bool RunsAsAsked(const LineSettings& asked, const LineSettings& in_force) {
+  return asked.baud_rate == in_force.baud_rate && asked.byte_size == in_force.byte_size &&
+         asked.parity == in_force.parity && asked.stop_bits == in_force.stop_bits;
 }
 
 void TraceWrite(const Transfer& transfer, const uint8_t* data) {
@@ -148,6 +159,28 @@ bool ApplyLine(const PortInUse& port, const LineSettings& settings) {
   return !error && RunsAsAsked(settings, in_force);
 }
 
+// SendString's writes: from the first unsent byte on until all are taken.
+void WriteAll(const PortInUse& port, const uint8_t* data, int32_t count, FailedWrite& failed) {
+  PauseBeforeWrite();
+  uint32_t total = 0;
+  if (data)
+    total = count < 0 ? static_cast<uint32_t>(std::strlen(reinterpret_cast<const char*>(data)))
+                      : static_cast<uint32_t>(count);
+  uint32_t offset = 0;
+  do {
+    Transfer transfer = port->Write(data + offset, total - offset);
+    transfer.count = std::min(transfer.count, total - offset);
+    if (trace::On()) [[unlikely]]
+      TraceWrite(transfer, data + offset);
+    if (transfer.error) [[unlikely]] {
+      failed.Note(port, transfer.error);
+      break;
+    }
+    offset += transfer.count;
+  } while (offset < total);
+  PauseAfterWrite(port);
+}
+
 }  // namespace
 
 void ClosePort() {
@@ -155,9 +188,8 @@ void ClosePort() {
   if (!port) return;
   ComHandle = kInvalidHandle;
   port->EndWaits();
-  // Calls in other threads return at once now; a host's presenter may close
-  // the port from inside a call of this thread.
-  for (int waited = 0; port_callers.load() > callers_here && waited < kCallersGoneMs; ++waited) {
+  // The calls inside return at once now.
+  for (int waited = 0; port_callers.load() > 0 && waited < kCallersGoneMs; ++waited) {
     ActiveSystem().Sleep(1);
   }
   if (port_callers.load() == 0) {
@@ -176,6 +208,7 @@ int32_t OpenPort(int32_t port) {
   RS485Mode = port >= kRs485Threshold ? 1 : 0;
 
   open_port_number = index + 1;
+  open_count.fetch_add(1);
   gone_shown = false;
   Opened opened = ActiveBackend().Open(open_port_number);
   ReportLookup(opened.lookup);
@@ -192,6 +225,7 @@ int32_t OpenPort(int32_t port) {
 int32_t SetupPort(int32_t baud_rate, int32_t data_bits, int32_t stop_bits, int32_t parity,
                   int32_t read_timeout_ms) {
   const StopBits* stop = StopBitsFor(stop_bits);
+  bool readable = true;
   {
     PortInUse port;
     if (!port) return NegatedLastError();
@@ -201,10 +235,8 @@ int32_t SetupPort(int32_t baud_rate, int32_t data_bits, int32_t stop_bits, int32
     LineSettings settings;
     if (const ErrorCode error = port->GetLineSettings(settings)) {
       NoteFailure(error);
-      ShowFixedError(gb2312::kPortOccupied);
-      return 0;
-    }
-    if (stop) {
+      readable = false;
+    } else if (stop) {
       settings.baud_rate = static_cast<uint32_t>(baud_rate);
       settings.byte_size = static_cast<uint8_t>(data_bits);
       settings.parity = ParityFor(parity);
@@ -213,7 +245,11 @@ int32_t SetupPort(int32_t baud_rate, int32_t data_bits, int32_t stop_bits, int32
       if (ApplyLine(port, settings)) return 1;
     }
   }
-  // Closed outside the port's use: a close waits for its users to leave.
+  // The port stays open when its settings could not be read.
+  if (!readable) {
+    ShowFixedError(gb2312::kPortOccupied);
+    return 0;
+  }
   if (!stop) ShowFixedError(gb2312::kStopBitError);
   ClosePort();
   return 0;
@@ -232,46 +268,34 @@ bool InRs485Mode() {
 }
 
 bool WriteByte(int32_t value) {
-  PortInUse port;
-  if (!port) return false;
-  PauseBeforeWrite();
-  const uint8_t byte = static_cast<uint8_t>(value & 0xFF);
-  Transfer transfer;
-  do {
-    transfer = port->Write(&byte, 1);
-    if (trace::On()) [[unlikely]]
-      TraceWrite(transfer, &byte);
-  } while (!transfer.error && transfer.count == 0);
-  if (transfer.error) [[unlikely]] {
-    NoteFailure(transfer.error);
-    ReportGone(port, transfer.error);
+  FailedWrite failed;
+  {
+    PortInUse port;
+    if (!port) return false;
+    PauseBeforeWrite();
+    const uint8_t byte = static_cast<uint8_t>(value & 0xFF);
+    Transfer transfer;
+    do {
+      transfer = port->Write(&byte, 1);
+      if (trace::On()) [[unlikely]]
+        TraceWrite(transfer, &byte);
+    } while (!transfer.error && transfer.count == 0);
+    if (transfer.error) [[unlikely]]
+      failed.Note(port, transfer.error);
+    PauseAfterWrite(port);
   }
-  PauseAfterWrite(port);
-  return !transfer.error;
+  failed.Report();
+  return failed.code == 0;
 }
 
 void WriteBytes(const uint8_t* data, int32_t count) {
-  PortInUse port;
-  if (!port) return;
-  PauseBeforeWrite();
-  uint32_t total = 0;
-  if (data)
-    total = count < 0 ? static_cast<uint32_t>(std::strlen(reinterpret_cast<const char*>(data)))
-                      : static_cast<uint32_t>(count);
-  uint32_t offset = 0;
-  do {
-    Transfer transfer = port->Write(data + offset, total - offset);
-    transfer.count = std::min(transfer.count, total - offset);
-    if (trace::On()) [[unlikely]]
-      TraceWrite(transfer, data + offset);
-    if (transfer.error) [[unlikely]] {
-      NoteFailure(transfer.error);
-      ReportGone(port, transfer.error);
-      break;
-    }
-    offset += transfer.count;
-  } while (offset < total);
-  PauseAfterWrite(port);
+  FailedWrite failed;
+  {
+    PortInUse port;
+    if (!port) return;
+    WriteAll(port, data, count, failed);
+  }
+  failed.Report();
 }
 
 int16_t ReadOneByte() {

@@ -4,7 +4,7 @@
 #include <cctype>
 #include <string_view>
 
-namespace vardlink::posix {
+namespace vardlink::net {
 namespace {
 
 struct Scheme {
@@ -102,4 +102,4 @@ std::optional<NetUrl> ParseNetUrl(const std::string& url, std::string& problem) 
   return result;
 }
 
-}  // namespace vardlink::posix
+}  // namespace vardlink::net

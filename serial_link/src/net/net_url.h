@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace vardlink::posix {
+namespace vardlink::net {
 
 enum class NetProtocol : uint8_t { kRfc2217, kRaw };
 
@@ -27,4 +27,4 @@ bool IsNetworkName(std::string_view name);
 // says what is wrong.
 std::optional<NetUrl> ParseNetUrl(const std::string& url, std::string& problem);
 
-}  // namespace vardlink::posix
+}  // namespace vardlink::net

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-namespace vardlink::posix::rfc2217 {
+namespace vardlink::net::rfc2217 {
 namespace {
 
 // A sub-negotiation longer than this (a server's signature text) is cut.
@@ -181,4 +181,4 @@ void Decoder::EndSub() {
   answers_[command] = value;
 }
 
-}  // namespace vardlink::posix::rfc2217
+}  // namespace vardlink::net::rfc2217

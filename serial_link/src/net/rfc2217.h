@@ -11,7 +11,7 @@
 #include <optional>
 #include <vector>
 
-namespace vardlink::posix::rfc2217 {
+namespace vardlink::net::rfc2217 {
 
 using Bytes = std::vector<uint8_t>;
 
@@ -101,4 +101,4 @@ class Decoder {
   std::array<std::optional<uint32_t>, kCommandSlots> answers_{};
 };
 
-}  // namespace vardlink::posix::rfc2217
+}  // namespace vardlink::net::rfc2217

@@ -84,7 +84,7 @@ std::string OpenErrorText(const Resolution& port, const std::string& what, int e
                           const std::string& system_text) {
   std::string text = text::Printable(what) + ": " + system_text;
   // `what` is the plain device unless the open said more about it.
-  const bool device = !posix::IsNetworkName(port.device) && what == port.device;
+  const bool device = !net::IsNetworkName(port.device) && what == port.device;
   std::string advice;
   if (error == EACCES && device) {
     advice = GroupAdvice(CheckAccess(port.device));

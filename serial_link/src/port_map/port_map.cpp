@@ -119,9 +119,9 @@ MapFile ParseMap(const std::string& path, std::string_view text) {
     } else if (value.empty()) {
       skip("no device for " + name);
     } else if (std::string problem;
-               posix::IsNetworkName(value) && !posix::ParseNetUrl(std::string(value), problem)) {
+               net::IsNetworkName(value) && !net::ParseNetUrl(std::string(value), problem)) {
       skip(Quoted(value) + ": " + problem);
-    } else if (value.front() != '/' && !posix::IsNetworkName(value)) {
+    } else if (value.front() != '/' && !net::IsNetworkName(value)) {
       skip(Quoted(value) + " is neither an absolute path nor an rfc2217:// or socket:// address");
     } else if (const Entry* first = map.Find(*port)) {
       skip("COM" + std::to_string(*port) + " is already given on line " +

@@ -16,16 +16,18 @@
 
 #include "backend.h"
 #include "device_access.h"
-#include "net_transport.h"
 #include "net_url.h"
+#include "network_transport.h"
 #include "poll_deadline.h"
+#include "posix_device.h"
 #include "posix_port_name.h"
 #include "posix_system.h"
-#include "posix_transport.h"
+#include "transport.h"
 
 namespace vardlink {
 namespace {
 
+using posix::Attempt;
 using posix::Clock;
 using posix::Progress;
 
@@ -81,13 +83,13 @@ class PosixPort final : public Port {
   ErrorCode GetLineSettings(LineSettings& s) override {
     std::lock_guard lock(mutex_);
     if (ended_) return EBADF;
-    return transport_->GetLineSettings(s) ? 0 : LastErrno();
+    return static_cast<ErrorCode>(transport_->GetLineSettings(s));
   }
 
   ErrorCode SetLineSettings(const LineSettings& s) override {
     std::lock_guard lock(mutex_);
     if (ended_) return EBADF;
-    return transport_->SetLineSettings(s) ? 0 : LastErrno();
+    return static_cast<ErrorCode>(transport_->SetLineSettings(s));
   }
 
   void SetReadTimeout(uint32_t ms) override {
@@ -100,9 +102,9 @@ class PosixPort final : public Port {
     const uint64_t generation = generation_;
     std::optional<Clock::time_point> deadline;  // taken only when no byte is waiting
     while (!ended_) {
-      const Progress progress = transport_->TryReadOne(byte);
-      if (progress == Progress::kDone) return {1, 0};
-      if (progress == Progress::kFailed) return {0, LastErrno()};
+      const Attempt attempt = transport_->TryReadOne(byte);
+      if (attempt.progress == Progress::kDone) return {1, 0};
+      if (attempt.progress == Progress::kFailed) return {0, static_cast<ErrorCode>(attempt.error)};
       if (!deadline) {
         deadline = Clock::now() + read_timeout_;
       } else if (Clock::now() >= *deadline) {
@@ -122,9 +124,9 @@ class PosixPort final : public Port {
     std::optional<Clock::time_point> deadline;  // taken only when the queue is full
     while (!ended_) {
       uint32_t written = 0;
-      const Progress progress = transport_->TryWrite(data, count, written);
-      if (progress == Progress::kDone) return {written, 0};
-      if (progress == Progress::kFailed) return {0, LastErrno()};
+      const Attempt attempt = transport_->TryWrite(data, count, written);
+      if (attempt.progress == Progress::kDone) return {written, 0};
+      if (attempt.progress == Progress::kFailed) return {0, static_cast<ErrorCode>(attempt.error)};
       // The queue is full: wait for room, then report what went.
       if (!deadline) {
         deadline = Clock::now() + kWriteWait;
@@ -143,7 +145,7 @@ class PosixPort final : public Port {
   ErrorCode PurgeReceived() override {
     std::lock_guard lock(mutex_);
     if (ended_) return EBADF;
-    if (!transport_->PurgeReceive()) return LastErrno();
+    if (const int error = transport_->PurgeReceive()) return static_cast<ErrorCode>(error);
     WakeWaiters();
     return 0;
   }
@@ -189,14 +191,10 @@ class PosixPort final : public Port {
 };
 
 // Opens the port named `name`: a device path, or rfc2217://HOST:PORT or
-// socket://HOST:PORT. Null with errno set on failure; `error_context` then
-// names what failed for the error text, or stays empty when the system's
-// text says enough.
-std::unique_ptr<posix::Transport> OpenTransport(const std::string& name,
-                                                std::string& error_context) {
-  error_context.clear();
-  if (posix::IsNetworkName(name)) return posix::OpenNetworkTransport(name, error_context);
-  return posix::OpenDeviceTransport(name, error_context);
+// socket://HOST:PORT.
+posix::OpenedTransport OpenTransport(const std::string& name) {
+  if (net::IsNetworkName(name)) return net::OpenNetworkTransport(name);
+  return posix::OpenDeviceTransport(name);
 }
 
 class PosixBackend final : public Backend {
@@ -213,22 +211,22 @@ class PosixBackend final : public Backend {
       opened.failure.code = LastErrno();
       return opened;
     }
-    std::string context;
-    std::unique_ptr<posix::Transport> transport = OpenTransport(port.device, context);
-    if (!transport) {
-      const int error = errno;
+    posix::OpenedTransport transport = OpenTransport(port.device);
+    if (!transport.transport) {
       close(wake_fd);
-      opened.failure.code = static_cast<ErrorCode>(error);
+      const posix::OpenFailure& failure = transport.failure;
+      opened.failure.code = static_cast<ErrorCode>(failure.error);
       // The system's text, and when the transport named what failed, the
       // device and what helps.
-      if (!context.empty()) {
-        opened.failure.text =
-            port_map::OpenErrorText(port, context, error, posix::SystemErrorText(error));
+      if (!failure.context.empty()) {
+        opened.failure.text = port_map::OpenErrorText(port, failure.context, failure.error,
+                                                      posix::SystemErrorText(failure.error));
       }
       return opened;
     }
-    opened.port = std::make_unique<PosixPort>(
-        std::move(transport), wake_fd, PortDevice{port.device, posix::IsNetworkName(port.device)});
+    opened.port =
+        std::make_unique<PosixPort>(std::move(transport.transport), wake_fd,
+                                    PortDevice{port.device, net::IsNetworkName(port.device)});
     return opened;
   }
 };

@@ -14,10 +14,10 @@
 #include <cstring>
 #include <optional>
 
+#include "posix_device.h"
 #include "posix_files.h"
 #include "posix_session.h"
 #include "posix_speed.h"
-#include "posix_transport.h"
 #include "table_lookup.h"
 
 namespace vardlink::posix {
@@ -106,17 +106,15 @@ bool IsPseudoTerminal(int fd) {
 
 // tcsetattr, except that on a pseudo-terminal EINVAL is no refusal when the
 // terminal kept all but the bits it overrides: glibc reports it when only
-// those differ from what was asked. `t` gets what the terminal kept.
-bool ApplySettings(int fd, bool pseudo_terminal, termios& t) {
-  if (tcsetattr(fd, TCSANOW, &t) == 0) return true;
-  if (errno != EINVAL || !pseudo_terminal) return false;
+// those differ from what was asked. `t` gets what the terminal kept. 0, or
+// the errno.
+int ApplySettings(int fd, bool pseudo_terminal, termios& t) {
+  if (tcsetattr(fd, TCSANOW, &t) == 0) return 0;
+  if (errno != EINVAL || !pseudo_terminal) return errno;
   termios kept{};
-  if (tcgetattr(fd, &kept) != 0 || !SameButOverriddenBits(t, kept)) {
-    errno = EINVAL;
-    return false;
-  }
+  if (tcgetattr(fd, &kept) != 0 || !SameButOverriddenBits(t, kept)) return EINVAL;
   t = kept;
-  return true;
+  return 0;
 }
 
 class DeviceTransport final : public Transport {
@@ -129,10 +127,10 @@ class DeviceTransport final : public Transport {
 
   int Descriptor() const override { return fd_; }
 
-  bool GetLineSettings(LineSettings& s) override {
-    if (tcgetattr(fd_, &termios_) != 0) return false;
+  int GetLineSettings(LineSettings& s) override {
+    if (tcgetattr(fd_, &termios_) != 0) return errno;
     uint32_t baud = 0;
-    if (!ReadSpeed(fd_, baud)) return false;
+    if (!ReadSpeed(fd_, baud)) return errno;
     s.baud_rate = baud;
     const SizeEntry* size = FindBy(kByteSizes, &SizeEntry::flag, termios_.c_cflag & CSIZE);
     s.byte_size = size ? size->bits : 8;
@@ -145,58 +143,54 @@ class DeviceTransport final : public Transport {
       s.byte_size = pty_asked_->byte_size;
       s.parity = pty_asked_->parity;
     }
-    return true;
+    return 0;
   }
 
-  bool SetLineSettings(const LineSettings& s) override {
+  int SetLineSettings(const LineSettings& s) override {
     termios t = termios_;
-    if (!Encode(s, t)) {
-      errno = EINVAL;
-      return false;
-    }
+    if (!Encode(s, t)) return EINVAL;
     const SpeedEntry* standard = FindSpeed(s.baud_rate);
     if (standard) {
       t.c_cflag &= ~CIBAUD;  // input speed follows the output speed
-      if (cfsetspeed(&t, standard->code) != 0) return false;
+      if (cfsetspeed(&t, standard->code) != 0) return errno;
     }
-    if (!ApplySettings(fd_, pseudo_terminal_, t)) return false;
+    if (const int error = ApplySettings(fd_, pseudo_terminal_, t); error != 0) return error;
     termios_ = t;
     if (pseudo_terminal_) pty_asked_ = s;
-    if (!standard && !SetArbitrarySpeed(fd_, s.baud_rate)) return false;
+    if (!standard && !SetArbitrarySpeed(fd_, s.baud_rate)) return errno;
     if (s.rts_enable) {
       const int rts = TIOCM_RTS;
       ioctl(fd_, TIOCMBIS, &rts);  // a pseudo-terminal has no RTS line: ignored
     }
-    return true;
+    return 0;
   }
 
-  Progress TryReadOne(uint8_t& byte) override {
+  Attempt TryReadOne(uint8_t& byte) override {
     for (;;) {
       const ssize_t n = read(fd_, &byte, 1);
-      if (n == 1) return Progress::kDone;
-      if (n == 0) {  // hang-up
-        errno = EIO;
-        return Progress::kFailed;
-      }
+      if (n == 1) return {};
+      if (n == 0) return {Progress::kFailed, EIO};  // hang-up
       if (errno == EINTR) continue;
-      return errno == EAGAIN ? Progress::kWouldBlock : Progress::kFailed;
+      if (errno == EAGAIN) return {Progress::kWouldBlock};
+      return {Progress::kFailed, errno};
     }
   }
 
-  Progress TryWrite(const uint8_t* data, uint32_t count, uint32_t& written) override {
+  Attempt TryWrite(const uint8_t* data, uint32_t count, uint32_t& written) override {
     written = 0;
     for (;;) {
       const ssize_t n = write(fd_, data, count);
       if (n >= 0) {
         written = static_cast<uint32_t>(n);
-        return Progress::kDone;
+        return {};
       }
       if (errno == EINTR) continue;
-      return errno == EAGAIN ? Progress::kWouldBlock : Progress::kFailed;
+      if (errno == EAGAIN) return {Progress::kWouldBlock};
+      return {Progress::kFailed, errno};
     }
   }
 
-  bool PurgeReceive() override { return tcflush(fd_, TCIFLUSH) == 0; }
+  int PurgeReceive() override { return tcflush(fd_, TCIFLUSH) == 0 ? 0 : errno; }
 
   void WaitSent() override {
     while (tcdrain(fd_) != 0 && errno == EINTR) {
@@ -221,11 +215,11 @@ class DeviceTransport final : public Transport {
   std::optional<LineSettings> pty_asked_;
 };
 
-// Makes `fd` an exclusively held raw terminal at 3 or above, or closes it and
-// returns -1 with errno set.
-int PrepareTerminal(int fd, termios& t) {
+// Makes `fd` an exclusively held raw terminal at 3 or above (`fd` gets its
+// number): 0, or the errno, with `fd` closed.
+int PrepareTerminal(int& fd, termios& t) {
   fd = AboveStandardStreams(fd);
-  if (fd < 0) return -1;
+  if (fd < 0) return errno;
   int error = 0;
   if (tcgetattr(fd, &t) != 0) {
     error = errno;  // ENOTTY for anything that is not a terminal
@@ -237,10 +231,8 @@ int PrepareTerminal(int fd, termios& t) {
     MakeRaw(t);
     if (tcsetattr(fd, TCSANOW, &t) != 0) error = errno;
   }
-  if (error == 0) return fd;
-  close(fd);
-  errno = error;
-  return -1;
+  if (error != 0) close(fd);
+  return error;
 }
 
 // Whether `fd` is a terminal that some session has as its controlling
@@ -252,22 +244,17 @@ bool InUseBySession(int fd) {
 
 }  // namespace
 
-std::unique_ptr<Transport> OpenDeviceTransport(const std::string& path,
-                                               std::string& error_context) {
-  error_context = path;
-  const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return nullptr;
+OpenedTransport OpenDeviceTransport(const std::string& path) {
+  int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return {nullptr, {errno, path}};
   // Refused before anything about the terminal changes.
   if (InUseBySession(fd)) {
     close(fd);
-    error_context = path + " (the controlling terminal of a session)";
-    errno = EBUSY;
-    return nullptr;
+    return {nullptr, {EBUSY, path + " (the controlling terminal of a session)"}};
   }
   termios t{};
-  const int prepared = PrepareTerminal(fd, t);
-  if (prepared < 0) return nullptr;
-  return std::make_unique<DeviceTransport>(prepared, t);
+  if (const int error = PrepareTerminal(fd, t); error != 0) return {nullptr, {error, path}};
+  return {std::make_unique<DeviceTransport>(fd, t), {}};
 }
 
 }  // namespace vardlink::posix

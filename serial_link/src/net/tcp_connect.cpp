@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// Opening a network port: parse the name, connect (bounded by
-// kConnectTimeout over all the host's addresses), then start the protocol.
+#include "tcp_connect.h"
+
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -11,12 +11,10 @@
 #include <cerrno>
 #include <string>
 
-#include "net_socket.h"
-#include "net_transport.h"
 #include "poll_deadline.h"
 #include "posix_files.h"
 
-namespace vardlink::posix {
+namespace vardlink::net {
 namespace {
 
 // getaddrinfo's failures as errno values, for the one error text.
@@ -34,11 +32,11 @@ int ResolveError(int code) {
 }
 
 // One address: 0 connected, else the errno of the failure.
-int ConnectOne(int fd, const addrinfo& a, NetClock::time_point deadline) {
+int ConnectOne(int fd, const addrinfo& a, posix::Clock::time_point deadline) {
   if (connect(fd, a.ai_addr, a.ai_addrlen) == 0) return 0;
   if (errno != EINPROGRESS && errno != EINTR) return errno;
   pollfd p{fd, POLLOUT, 0};
-  const int n = PollUntil(&p, 1, deadline);
+  const int n = posix::PollUntil(&p, 1, deadline);
   if (n < 0) return errno;
   if (n == 0) return ETIMEDOUT;
   int error = 0;
@@ -49,8 +47,8 @@ int ConnectOne(int fd, const addrinfo& a, NetClock::time_point deadline) {
 
 }  // namespace
 
-int ConnectTcp(const NetUrl& url, std::chrono::milliseconds timeout, std::string& lookup_problem) {
-  const auto deadline = NetClock::now() + timeout;
+TcpConnection ConnectTcp(const NetUrl& url, std::chrono::milliseconds timeout) {
+  const auto deadline = posix::Clock::now() + timeout;
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
@@ -58,12 +56,8 @@ int ConnectTcp(const NetUrl& url, std::chrono::milliseconds timeout, std::string
   addrinfo* found = nullptr;
   const int resolved =
       getaddrinfo(url.host.c_str(), std::to_string(url.port).c_str(), &hints, &found);
-  if (resolved != 0) {
-    const int error = ResolveError(resolved);
-    lookup_problem = gai_strerror(resolved);
-    errno = error;
-    return -1;
-  }
+  if (resolved != 0)
+    return {.error = ResolveError(resolved), .lookup_problem = gai_strerror(resolved)};
   int error = ECONNREFUSED;
   int fd = -1;
   for (const addrinfo* a = found; a && fd < 0; a = a->ai_next) {
@@ -82,38 +76,13 @@ int ConnectTcp(const NetUrl& url, std::chrono::milliseconds timeout, std::string
     }
   }
   freeaddrinfo(found);
-  if (fd < 0) {
-    errno = error;
-    return -1;
-  }
+  if (fd < 0) return {.error = error};
   const int on = 1;
   setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);  // one byte is a message
   setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
-  return AboveStandardStreams(fd);
+  fd = posix::AboveStandardStreams(fd);
+  if (fd < 0) return {.error = errno};
+  return {.fd = fd};
 }
 
-std::unique_ptr<Transport> OpenNetworkTransport(const std::string& url,
-                                                std::string& error_context) {
-  std::string problem;
-  const std::optional<NetUrl> parsed = ParseNetUrl(url, problem);
-  if (!parsed) {
-    error_context = url + " (" + problem + ")";
-    errno = EINVAL;
-    return nullptr;
-  }
-  error_context = parsed->endpoint;
-  std::string lookup_problem;
-  const int fd = ConnectTcp(*parsed, kConnectTimeout, lookup_problem);
-  if (fd < 0) {
-    // The resolver's own words say what errno cannot ("Name or service not known").
-    if (!lookup_problem.empty()) error_context += " (" + lookup_problem + ")";
-    return nullptr;
-  }
-  if (parsed->protocol != NetProtocol::kRfc2217) return std::make_unique<SocketTransport>(fd);
-  std::string overflow;
-  std::unique_ptr<Transport> transport = StartRfc2217(fd, overflow);
-  if (!overflow.empty()) error_context += " (" + overflow + ")";
-  return transport;
-}
-
-}  // namespace vardlink::posix
+}  // namespace vardlink::net
