@@ -71,6 +71,20 @@ class Lock {
   Lock& operator=(const Lock&) = delete;
 };
 
+// Keeps the calling thread's last error across a scope: TlsGetValue clears
+// it, and a thread-local variable read between a failing call and the
+// GetLastError after it must not.
+class KeepLastError {
+ public:
+  KeepLastError() : code_(GetLastError()) {}
+  ~KeepLastError() { SetLastError(code_); }
+  KeepLastError(const KeepLastError&) = delete;
+  KeepLastError& operator=(const KeepLastError&) = delete;
+
+ private:
+  DWORD code_;
+};
+
 void* Allocate(size_t bytes) {
   return HeapAlloc(GetProcessHeap(), 0, bytes);
 }
@@ -110,9 +124,10 @@ void ReleaseThread() {
 extern "C" {
 
 // The variable's block for the calling thread, made on first use from the
-// initial bytes. A failed allocation ends the process, as the runtime's own
-// emulation does.
+// initial bytes; the thread's last error stays as it was. A failed
+// allocation ends the process, as the runtime's own emulation does.
 void* __emutls_get_address(EmutlsObject* object) {
+  const KeepLastError keep;
   Word index = __atomic_load_n(&object->loc.index, __ATOMIC_ACQUIRE);
   if (index == 0) {
     Lock lock;

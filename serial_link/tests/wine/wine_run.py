@@ -49,9 +49,9 @@ ARCHES = ("win64", "win32")
 arch = ARCHES[0]
 
 
-def wine_env(prefix, display=""):
+def wine_env(prefix, display="", debug="-all"):
     env = dict(os.environ)
-    env.update(WINEPREFIX=prefix, WINEARCH=arch, WINEDEBUG="-all",
+    env.update(WINEPREFIX=prefix, WINEARCH=arch, WINEDEBUG=debug,
                WINEDLLOVERRIDES="mscoree,mshtml=", DISPLAY=display, WAYLAND_DISPLAY="")
     return env
 
@@ -331,7 +331,16 @@ def set_dpi(prefix, dpi):
                   '"LogPixels"=dword:%08x\n' % (stamp, dpi))
 
 
-def run_program(prefix, peer, program, display=""):
+def trace_calls(prefix, functions):
+    """Limits Wine's relay trace to `functions` in a stopped prefix."""
+    with open(os.path.join(prefix, "user.reg"), "a", encoding="utf-8") as reg:
+        reg.write('\n[Software\\\\Wine\\\\Debug] %d\n"RelayInclude"="%s"\n'
+                  % (int(time.time()), ";".join(functions)))
+
+
+def run_program(prefix, peer, program, display="", debug="-all", stderr=None):
+    """Runs `program` with `peer` on the line; Wine's channels `debug` (and
+    the program's standard error) go to `stderr` when given."""
     master, slave = os.openpty()
     try:
         tty.setraw(slave)
@@ -345,8 +354,9 @@ def run_program(prefix, peer, program, display=""):
             # Started apart so that its own diagnostics stay out of the test's output.
             subprocess.run(["wineserver"], env=wine_env(prefix), stdout=subprocess.DEVNULL,
                            stderr=subprocess.DEVNULL, timeout=30, check=True)
-            code = subprocess.run(["wine"] + program, env=wine_env(prefix, display),
-                                  timeout=PROGRAM_TIMEOUT_S, check=False).returncode
+            code = subprocess.run(["wine"] + program, env=wine_env(prefix, display, debug),
+                                  stderr=stderr, timeout=PROGRAM_TIMEOUT_S,
+                                  check=False).returncode
         except subprocess.TimeoutExpired:
             print("wine_run: %s did not finish within %d s" % (program[0], PROGRAM_TIMEOUT_S),
                   file=sys.stderr)
