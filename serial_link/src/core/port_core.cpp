@@ -24,7 +24,7 @@ constexpr int32_t kPortIndexMask = 0x0F;
 constexpr int32_t kRs485Threshold = 16;
 // A close waits this long at most for calls in other threads to leave the
 // port it ended, polling at 1 ms.
-constexpr int kCallersGoneMs = 5000;
+constexpr uint32_t kCallersGoneMs = 5000;
 
 struct ParityCode {
   int32_t code;
@@ -189,9 +189,9 @@ void ClosePort() {
   ComHandle = kInvalidHandle;
   port->EndWaits();
   // The calls inside return at once now.
-  for (int waited = 0; port_callers.load() > 0 && waited < kCallersGoneMs; ++waited) {
-    ActiveSystem().Sleep(1);
-  }
+  System& system = ActiveSystem();
+  const uint32_t start = system.Milliseconds();
+  while (port_callers.load() > 0 && system.Milliseconds() - start < kCallersGoneMs) system.Sleep(1);
   if (port_callers.load() == 0) {
     delete port;
     return;

@@ -15,6 +15,9 @@ class System {
   virtual ~System() = default;
 
   virtual void Sleep(uint32_t ms) = 0;
+  // A monotonic clock in milliseconds that wraps at 2^32: elapsed times are
+  // unsigned differences.
+  virtual uint32_t Milliseconds() = 0;
   // The calling thread's last error (GetLastError; on POSIX the library's
   // own record of it), and setting it.
   virtual uint32_t LastError() = 0;

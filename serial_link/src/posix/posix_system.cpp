@@ -44,6 +44,11 @@ std::string Convert(const char* to, const char* from, const std::string& text) {
 class PosixSystem final : public System {
  public:
   void Sleep(uint32_t ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+  uint32_t Milliseconds() override {
+    const auto since = std::chrono::steady_clock::now().time_since_epoch();
+    return static_cast<uint32_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(since).count());
+  }
   uint32_t LastError() override { return last_error; }
   void SetLastError(uint32_t code) override { last_error = code; }
   std::string ErrorText(uint32_t code) override {

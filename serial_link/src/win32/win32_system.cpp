@@ -65,6 +65,7 @@ class Win32System final : public System {
   constexpr Win32System() = default;
 
   void Sleep(uint32_t ms) override { ::Sleep(ms); }
+  uint32_t Milliseconds() override { return GetTickCount(); }
 
   uint32_t LastError() override { return GetLastError(); }
   void SetLastError(uint32_t code) override { ::SetLastError(code); }

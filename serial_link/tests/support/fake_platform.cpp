@@ -143,6 +143,11 @@ Opened RecordingPlatform::Open(int port_number) {
 
 void RecordingPlatform::Sleep(uint32_t ms) {
   Record("Sleep", {ms});
+  clock_ms += ms;
+}
+
+uint32_t RecordingPlatform::Milliseconds() {
+  return clock_ms;
 }
 
 uint32_t RecordingPlatform::LastError() {

@@ -76,12 +76,14 @@ class RecordingPlatform : public Backend, public System {
   std::vector<uint8_t> Sent() const;  // every byte accepted, in order
   uint32_t TotalSleepMs() const;
   uint32_t idle_reads = 0;  // ReadOne calls that found nothing
+  uint32_t clock_ms = 0;    // Milliseconds: the sum of all sleeps
 
   // ---- Backend ----
   Opened Open(int port_number) override;
 
   // ---- System ----
   void Sleep(uint32_t ms) override;
+  uint32_t Milliseconds() override;  // advanced by Sleep alone
   uint32_t LastError() override;
   void SetLastError(uint32_t code) override;
   std::string ErrorText(uint32_t code) override;
