@@ -48,21 +48,25 @@ TEST_F(FakeOpenSetup, SecondOpenClosesTheFirstBeforeTrying) {
 }
 
 // The backend's own text names the device and what helps; without one the
-// system's text for the code is shown. Either way the code becomes the
-// thread's last error, which a SetupCom232 then returns.
+// system's text for the code is shown, with the backend's advice under it.
+// Either way the code becomes the thread's last error, which a SetupCom232
+// then returns.
 TEST_F(FakeOpenSetup, FailedOpenShowsTheBackendsTextOrTheSystemsAndKeepsTheCode) {
   struct Case {
     uint32_t error;
-    std::string failure_text, system_text, shown;
+    std::string failure_text, advice, system_text, shown;
   };
   for (const Case& c :
-       {Case{2, "", "No such file or directory", "No such file or directory"},
-        Case{1234, "", "", "Error 1234"},
-        Case{13, "COM1 (/dev/ttyS0): Permission denied\nJoin the group dialout.", "",
-             "COM1 (/dev/ttyS0): Permission denied\nJoin the group dialout."}}) {
+       {Case{2, "", "", "No such file or directory", "No such file or directory"},
+        Case{1234, "", "", "", "Error 1234"},
+        Case{13, "COM1 (/dev/ttyS0): Permission denied\nJoin the group dialout.", "", "",
+             "COM1 (/dev/ttyS0): Permission denied\nJoin the group dialout."},
+        Case{5, "", "COM1 is in use by another program.", "Access is denied.",
+             "Access is denied.\nCOM1 is in use by another program."}}) {
     fake.calls.clear();
     fake.open_error = c.error;
     fake.open_failure_text = c.failure_text;
+    fake.open_failure_advice = c.advice;
     if (!c.system_text.empty()) fake.error_texts[c.error] = c.system_text;
     EXPECT_EQ(OpenCom232(0), -1);
     ASSERT_EQ(Messages().size(), 1u);

@@ -35,7 +35,7 @@ TEST(Messages, DefaultPresenterWritesOneLineToStandardError) {
   VardlinkSetMessagePresenter(nullptr);
   ::testing::internal::CaptureStderr();
   ShowFixedError(gb2312::kStopBitError);
-  ShowFailure({16, ""});
+  ShowFailure(Failure{16, "", ""});
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
             "Error: 停止位错!\nError: Device or resource busy\n");
 }

@@ -51,10 +51,12 @@ using ErrorCode = uint32_t;
 
 // A failed call: the system's code, and the whole text for the operator when
 // the system's text alone would not say what failed (the device, the server,
-// what to do); "" means the system's text for `code`.
+// what to do); "" means the system's text for `code`. `advice`, when not
+// empty, is a line on what helps, shown under the text.
 struct Failure {
   ErrorCode code = 0;
   std::string text;
+  std::string advice;
 };
 
 // What one read or write call moved: `count` bytes (a read: 0 or 1, 0 when

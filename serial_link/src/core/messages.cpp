@@ -44,7 +44,9 @@ void ShowFixedError(const char* gb2312_text) {
 }
 
 void ShowFailure(const Failure& failure) {
-  ShowError(failure.text.empty() ? SystemText(failure.code) : failure.text);
+  std::string text = failure.text.empty() ? SystemText(failure.code) : failure.text;
+  if (!failure.advice.empty()) text += "\n" + failure.advice;
+  ShowError(text);
 }
 
 void ShowPortGone(int port_number, const PortDevice& device, uint32_t code) {

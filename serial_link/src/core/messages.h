@@ -27,7 +27,8 @@ void SetHostPresenter(VardlinkPresenter presenter);
 void ShowError(const std::string& utf8_text);
 // Shows one of the fixed GB2312 texts above.
 void ShowFixedError(const char* gb2312_text);
-// Shows the failure's own text, else the system's text for its code.
+// Shows the failure's own text, else the system's text for its code, and
+// under it the failure's advice.
 void ShowFailure(const Failure& failure);
 // Shows that a write found COM<port_number> gone with `code`: the port, its
 // device, the system's text and what to do.

@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <memory>
 #include <new>
+#include <string>
 
 #include "backend.h"
 #include "table_lookup.h"
@@ -318,6 +319,24 @@ class Win32Port final : public Port {
   std::atomic<bool> ended_{false};
 };
 
+// What helps when COM<port_number> did not open with `code`: the errors a
+// technician meets, the port missing or held by another program.
+std::string OpenAdvice(int port_number, ErrorCode code) {
+  const std::string com = "COM" + std::to_string(port_number);
+  switch (code) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+      return "There is no " + com +
+             " on this computer now: Device Manager lists the ports present under \"Ports (COM & "
+             "LPT)\". Plug the adapter in, or pick one of those.";
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+      return com + " is in use by another program: close that program, or pick another port.";
+    default:
+      return {};
+  }
+}
+
 class Win32Backend final : public Backend {
  public:
   constexpr Win32Backend() = default;
@@ -327,7 +346,12 @@ class Win32Backend final : public Backend {
     std::snprintf(path, sizeof path, "\\\\.\\COM%d", port_number);
     const HANDLE h = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OVERLAPPED, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return Failed(GetLastError());
+    if (h == INVALID_HANDLE_VALUE) {
+      const ErrorCode code = GetLastError();
+      Opened opened = Failed(code);
+      opened.failure.advice = OpenAdvice(port_number, code);
+      return opened;
+    }
     HANDLE events[4] = {};
     for (HANDLE& event : events) {
       event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
@@ -353,7 +377,7 @@ class Win32Backend final : public Backend {
   }
 
  private:
-  static Opened Failed(ErrorCode code) { return Opened{nullptr, Failure{code, ""}, {}}; }
+  static Opened Failed(ErrorCode code) { return Opened{nullptr, Failure{code, "", ""}, {}}; }
 };
 
 // Constant-initialised: no guard on first use, which would take a thread

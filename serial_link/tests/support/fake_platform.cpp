@@ -134,7 +134,7 @@ Opened RecordingPlatform::Open(int port_number) {
   Opened opened;
   opened.lookup = lookup;
   if (open_error != 0) {
-    opened.failure = {open_error, open_failure_text};
+    opened.failure = {open_error, open_failure_text, open_failure_advice};
     return opened;
   }
   opened.port = std::make_unique<RecordingPort>(*this);

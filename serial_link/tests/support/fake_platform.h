@@ -37,15 +37,16 @@ class RecordingPlatform : public Backend, public System {
   RecordingPlatform();
 
   // ---- script ----
-  Handle open_handle = 7;          // the Id of the ports Open makes
-  uint32_t open_error = 0;         // when nonzero, Open fails with this error
-  std::string open_failure_text;   // and with this text for the operator
-  PortLookup lookup;               // what Open reports it found
-  PortDevice device;               // the Device of the ports Open makes
-  std::deque<WriteStep> writes;    // consumed one per Write call
-  std::deque<uint8_t> peer_bytes;  // what the peer has sent, for ReadOne
-  bool read_fails = false;         // ReadOne reports failure
-  bool purge_discards = true;      // PurgeReceived drops peer_bytes, as a port does
+  Handle open_handle = 7;           // the Id of the ports Open makes
+  uint32_t open_error = 0;          // when nonzero, Open fails with this error
+  std::string open_failure_text;    // and with this text for the operator
+  std::string open_failure_advice;  // and this line on what helps
+  PortLookup lookup;                // what Open reports it found
+  PortDevice device;                // the Device of the ports Open makes
+  std::deque<WriteStep> writes;     // consumed one per Write call
+  std::deque<uint8_t> peer_bytes;   // what the peer has sent, for ReadOne
+  bool read_fails = false;          // ReadOne reports failure
+  bool purge_discards = true;       // PurgeReceived drops peer_bytes, as a port does
   bool purge_ok = true;
   bool get_settings_ok = true;
   bool set_settings_ok = true;

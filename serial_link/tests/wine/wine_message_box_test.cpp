@@ -94,11 +94,11 @@ TEST_F(WineMessageBox, FixedTextIsShownInAnErrorBox) {
   EXPECT_FALSE(seen.owned);
 }
 
-TEST_F(WineMessageBox, FailedOpenShowsTheSystemText) {
+TEST_F(WineMessageBox, FailedOpenShowsTheSystemTextAndWhatHelps) {
   EXPECT_EQ(OpenCom232(kUnopenablePort), -1);
   if (!BoxShown()) GTEST_SKIP() << "no display: Wine shows no message box";
   EXPECT_EQ(seen.title, L"Error");
-  EXPECT_EQ(seen.text, Wide(SystemText(ERROR_ACCESS_DENIED)));
+  EXPECT_EQ(seen.text, Wide(SystemText(ERROR_ACCESS_DENIED) + "\n" + kInUseAdvice));
 }
 
 }  // namespace

@@ -55,11 +55,13 @@ TEST_F(WinePort, PortArgumentSelectsComPortAndMode) {
   EXPECT_TRUE(Messages().empty());
 }
 
-TEST_F(WinePort, FailedOpenShowsTheSystemTextAndLeavesNoPort) {
+// The system's text first, then what helps: on Windows a port that another
+// program holds answers "access denied".
+TEST_F(WinePort, FailedOpenShowsTheSystemTextAndWhatHelpsAndLeavesNoPort) {
   OpenAndSetUp(kCom1);
   EXPECT_EQ(OpenCom232(kUnopenablePort), -1);
-  EXPECT_EQ(OnlyMessage(), SystemText(ERROR_ACCESS_DENIED));
-  EXPECT_FALSE(OnlyMessage().empty());
+  EXPECT_FALSE(SystemText(ERROR_ACCESS_DENIED).empty());
+  EXPECT_EQ(OnlyMessage(), SystemText(ERROR_ACCESS_DENIED) + "\n" + kInUseAdvice);
   // The first port was closed before the second was tried.
   EXPECT_FALSE(SendByte(0x41));
   EXPECT_EQ(ReadByte(), -1);

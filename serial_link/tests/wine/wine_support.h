@@ -28,6 +28,9 @@ inline constexpr int32_t kCom1 = 0;
 inline constexpr int32_t kCom10 = 9;
 inline constexpr int32_t kCom16 = 15;
 inline constexpr int32_t kUnopenablePort = 1;  // COM2
+// What a failed open of it shows under the system's text.
+inline constexpr char kInUseAdvice[] =
+    "COM2 is in use by another program: close that program, or pick another port.";
 inline constexpr int32_t kNotASerialPort = 4;  // COM5
 
 using Bytes = std::vector<uint8_t>;
