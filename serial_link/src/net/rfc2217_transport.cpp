@@ -55,7 +55,6 @@ size_t Rfc2217Transport::Telnet::Absorb(const uint8_t* in, size_t count, Bytes& 
 }
 
 int Rfc2217Transport::Start() {
-  const auto lock = line_.Lock();
   Bytes greeting;
   telnet_.decoder.AppendGreeting(greeting);
   if (const int error = line_.Enqueue(greeting); error != 0) return error;
@@ -68,13 +67,11 @@ int Rfc2217Transport::Start() {
 }
 
 int Rfc2217Transport::GetLineSettings(LineSettings& s) {
-  const auto lock = line_.Lock();
   s = settings_;
   return 0;
 }
 
 int Rfc2217Transport::SetLineSettings(const LineSettings& s) {
-  const auto lock = line_.Lock();
   const ParityCode* parity = FindBy(kParityCodes, &ParityCode::parity, s.parity);
   const StopCode* stop = FindBy(kStopCodes, &StopCode::stop_bits, s.stop_bits);
   // A speed of 0 would only ask for the current one.
@@ -115,12 +112,10 @@ int Rfc2217Transport::SetLineSettings(const LineSettings& s) {
 }
 
 Attempt Rfc2217Transport::TryReadOne(uint8_t& byte) {
-  const auto lock = line_.Lock();
   return line_.TakeByte(byte);
 }
 
 Attempt Rfc2217Transport::TryWrite(const uint8_t* data, uint32_t count, uint32_t& written) {
-  const auto lock = line_.Lock();
   written = 0;
   if (const Attempt ready = line_.ReadyToWrite(); ready.progress != Progress::kDone) return ready;
   if (count > kWriteChunk) count = kWriteChunk;
@@ -154,7 +149,6 @@ uint32_t Rfc2217Transport::SourceCount(const uint8_t* data, size_t sent) {
 }
 
 int Rfc2217Transport::PurgeReceive() {
-  const auto lock = line_.Lock();
   telnet_.decoder.ClearAnswer(Command::kPurgeData);
   Bytes request;
   rfc2217::AppendRequest(Command::kPurgeData, rfc2217::kPurgeReceive, request);
@@ -171,12 +165,10 @@ int Rfc2217Transport::PurgeReceive() {
 }
 
 void Rfc2217Transport::WaitSent() {
-  const auto lock = line_.Lock();
   line_.WaitSent();
 }
 
 void Rfc2217Transport::Close() {
-  const auto lock = line_.Lock();
   line_.Close();
 }
 

@@ -12,7 +12,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -46,9 +45,9 @@ class ReceiveFilter {
   virtual size_t RepliesPerByte() const = 0;
 };
 
-// Every call but Descriptor(), Peak() and Overflow() with Lock() held. A
-// failure of the connection ends the line for good: every later call fails
-// with the same error.
+// Called by one thread at a time, as its transport is. A failure of the
+// connection ends the line for good: every later call fails with the same
+// error.
 class SocketLine {
  public:
   // Takes `fd`; `filter` (null: the bytes as they are) outlives the line.
@@ -58,7 +57,6 @@ class SocketLine {
   SocketLine& operator=(const SocketLine&) = delete;
 
   int Descriptor() const { return fd_; }
-  [[nodiscard]] std::unique_lock<std::mutex> Lock() { return std::unique_lock(mutex_); }
 
   // One data byte without waiting. Bytes that carry no data are taken up to
   // kReceiveCap a call; then kWouldBlock hands the wait back to the caller,
@@ -106,8 +104,7 @@ class SocketLine {
   posix::Attempt Fail(int error);
   void NotePeak();
 
-  std::mutex mutex_;
-  std::atomic<int> fd_;  // read unlocked by Descriptor()
+  std::atomic<int> fd_;  // read by Descriptor() from any thread
   ReceiveFilter* const filter_;
   int failure_ = 0;  // the errno that ended the line
   Bytes received_;

@@ -7,24 +7,20 @@ using posix::Attempt;
 using posix::Progress;
 
 int SocketTransport::GetLineSettings(LineSettings& s) {
-  const auto lock = line_.Lock();
   s = settings_;
   return 0;
 }
 
 int SocketTransport::SetLineSettings(const LineSettings& s) {
-  const auto lock = line_.Lock();
   settings_ = s;
   return 0;
 }
 
 Attempt SocketTransport::TryReadOne(uint8_t& byte) {
-  const auto lock = line_.Lock();
   return line_.TakeByte(byte);
 }
 
 Attempt SocketTransport::TryWrite(const uint8_t* data, uint32_t count, uint32_t& written) {
-  const auto lock = line_.Lock();
   written = 0;
   if (const Attempt ready = line_.ReadyToWrite(); ready.progress != Progress::kDone) return ready;
   size_t sent = 0;
@@ -34,18 +30,15 @@ Attempt SocketTransport::TryWrite(const uint8_t* data, uint32_t count, uint32_t&
 }
 
 int SocketTransport::PurgeReceive() {
-  const auto lock = line_.Lock();
   line_.DiscardReceived();
   return line_.DrainSocket();
 }
 
 void SocketTransport::WaitSent() {
-  const auto lock = line_.Lock();
   line_.WaitSent();
 }
 
 void SocketTransport::Close() {
-  const auto lock = line_.Lock();
   line_.Close();
 }
 

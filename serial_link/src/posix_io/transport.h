@@ -25,6 +25,8 @@ struct Attempt {
   int error = 0;  // the errno when kFailed
 };
 
+// One thread at a time calls a transport: the POSIX port holds its own lock
+// around every call, and the transport takes none.
 class Transport {
  public:
   virtual ~Transport() = default;
